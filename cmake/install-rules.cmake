@@ -1,0 +1,57 @@
+# Installation: libraries, headers, the CMake package and pkg-config files.
+# Every path is relative to the prefix, so an installed tree can be moved.
+
+include(CMakePackageConfigHelpers)
+
+set(SIMULATION_BASE_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/simulation_base_types")
+
+install(TARGETS vantor_foundation
+    EXPORT simulation_base_types_foundation_targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+
+install(TARGETS simulation_base_types
+    EXPORT simulation_base_types_targets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+
+# Two namespaces, one package: vantor::foundation and
+# simulation_base::simulation_base_types, as in the build tree.
+install(EXPORT simulation_base_types_foundation_targets
+    NAMESPACE vantor::
+    FILE vantor-foundation-targets.cmake
+    DESTINATION ${SIMULATION_BASE_CMAKE_DIR}
+    COMPONENT development)
+install(EXPORT simulation_base_types_targets
+    NAMESPACE simulation_base::
+    FILE simulation_base_types-targets.cmake
+    DESTINATION ${SIMULATION_BASE_CMAKE_DIR}
+    COMPONENT development)
+
+configure_package_config_file(
+    cmake/simulation_base_types-config.cmake.in
+    ${PROJECT_BINARY_DIR}/simulation_base_types-config.cmake
+    INSTALL_DESTINATION ${SIMULATION_BASE_CMAKE_DIR})
+write_basic_package_version_file(
+    ${PROJECT_BINARY_DIR}/simulation_base_types-config-version.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/simulation_base_types-config.cmake
+    ${PROJECT_BINARY_DIR}/simulation_base_types-config-version.cmake
+    DESTINATION ${SIMULATION_BASE_CMAKE_DIR}
+    COMPONENT development)
+
+# pkg-config: the prefix is found relative to ${pcfiledir}, so the files stay
+# valid wherever the prefix goes.
+file(RELATIVE_PATH SIMULATION_BASE_PC_TO_PREFIX
+    "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+foreach(pc_name IN ITEMS vantor_foundation simulation_base_types)
+    configure_file(cmake/${pc_name}.pc.in ${PROJECT_BINARY_DIR}/${pc_name}.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/${pc_name}.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)
+endforeach()

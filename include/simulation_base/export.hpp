@@ -1,0 +1,14 @@
+// Symbol visibility of simulation_base_types.
+//
+// The library is built with hidden visibility: only declarations marked
+// SIMULATION_BASE_EXPORT are part of its dynamic interface.
+#ifndef SIMULATION_BASE_EXPORT_HPP
+#define SIMULATION_BASE_EXPORT_HPP
+
+#if defined(_WIN32)
+#define SIMULATION_BASE_EXPORT
+#else
+#define SIMULATION_BASE_EXPORT __attribute__((visibility("default")))
+#endif
+
+#endif  // SIMULATION_BASE_EXPORT_HPP

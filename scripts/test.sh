@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds and runs the whole test suite: the development build, then the
+# AddressSanitizer + UndefinedBehaviorSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh test
+cmake --workflow --preset dev
+cmake --workflow --preset asan

@@ -1,0 +1,124 @@
+// The exception classes, the message identifiers and the size-error function.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <type_traits>
+
+#include "expectations.hpp"
+#include "simulation_base/dense_kernels.hpp"
+#include "simulation_base/message_identifiers.hpp"
+#include "vantor/aligned_heap.hpp"
+#include "vantor/message_exception.hpp"
+
+namespace {
+
+using vantor::AttributedException;
+using vantor::Exception;
+using vantor::MessageException;
+namespace id = simulation_base::message_id;
+
+TEST(MessageException, ClassChainAndCopyContract) {
+    static_assert(std::is_base_of_v<std::exception, Exception>);
+    static_assert(std::is_base_of_v<Exception, AttributedException>);
+    static_assert(std::is_base_of_v<AttributedException, MessageException>);
+    static_assert(!std::is_copy_constructible_v<Exception>, "protected copy constructor");
+    static_assert(std::is_nothrow_copy_constructible_v<AttributedException>);
+    static_assert(std::is_nothrow_copy_constructible_v<MessageException>);
+    static_assert(std::has_virtual_destructor_v<MessageException>);
+}
+
+TEST(MessageException, CaughtAsEveryBase) {
+    const char* const identifier = "component:area:Class:Condition";
+    auto raise = [&] { throw MessageException(identifier, "a", "b", "c", "d"); };
+    EXPECT_THROW(raise(), MessageException);
+    EXPECT_THROW(raise(), AttributedException);
+    EXPECT_THROW(raise(), Exception);
+    EXPECT_THROW(raise(), std::exception);
+}
+
+TEST(MessageException, KeepsIdentifierPointerAndArguments) {
+    const char* const identifier = "component:area:Class:Condition";
+    const MessageException original(identifier, "one", "two", "", "four");
+    const MessageException copy(original);  // shares the argument block
+    for (const MessageException* e : {&original, &copy}) {
+        EXPECT_EQ(e->identifier(), identifier);
+        EXPECT_STREQ(e->what(), identifier);
+        EXPECT_EQ(e->argument(0), "one");
+        EXPECT_EQ(e->argument(1), "two");
+        EXPECT_EQ(e->argument(2), "");
+        EXPECT_EQ(e->argument(3), "four");
+        EXPECT_THROW(e->argument(4), std::out_of_range);
+    }
+}
+
+TEST(MessageIdentifiers, TextsAreExactAndDistinct) {
+    const std::pair<const char*, const char*> table[] = {
+        {id::kFixedVectorInconsistentSize, "simulation_base:types:FixedVector:InconsistentSize"},
+        {id::kSparsityPatternColumnIndexVectorInconsistentLength,
+         "simulation_base:types:SparsityPattern:ColumnIndexVectorInconsistentLength"},
+        {id::kSparsityPatternRowIndexVectorTooLong,
+         "simulation_base:types:SparsityPattern:RowIndexVectorTooLong"},
+        {id::kSparsityPatternColumnIndexNotStartingWithZero,
+         "simulation_base:types:SparsityPattern:ColumnIndexNotStartingWithZero"},
+        {id::kSparsityPatternColumnIndexDecreasingOrder,
+         "simulation_base:types:SparsityPattern:ColumnIndexDecreasingOrder"},
+        {id::kSparsityPatternColumnIndexTooLarge,
+         "simulation_base:types:SparsityPattern:ColumnIndexTooLarge"},
+        {id::kSparsityPatternRowIndexInvalid, "simulation_base:types:SparsityPattern:RowIndexInvalid"},
+        {id::kSparsityPatternRowIndexNotIncreasingOrder,
+         "simulation_base:types:SparsityPattern:RowIndexNotIncreasingOrder"},
+        {id::kSparsityPatternInconsistentDimensions,
+         "simulation_base:types:SparsityPattern:InconsistentDimensions"},
+        {id::kTspanTimePointsTooFew, "simulation_base:types:Tspan:TimePointsTooFew"},
+        {id::kTspanTimePointsNotUnique, "simulation_base:types:Tspan:TimePointsNotUnique"},
+        {id::kTspanTimePointsNotMonotonic, "simulation_base:types:Tspan:TimePointsNotMonotonic"},
+    };
+    std::set<std::string> seen;
+    for (const auto& [constant, text] : table) {
+        EXPECT_STREQ(constant, text);
+        EXPECT_TRUE(seen.insert(constant).second) << constant;
+    }
+}
+
+TEST(ThrowInconsistentSizeException, ThrowsItsIdentifierWithEmptyArguments) {
+    EXPECT_THROWS_MESSAGE(simulation_base::throwInconsistentSizeException(),
+                          id::kFixedVectorInconsistentSize);
+}
+
+TEST(OutOfMemoryException, CaughtAsEveryAdvertisedType) {
+    using Wrapped = boost::exception_detail::clone_impl<vantor::bad_alloc_impl>;
+    static_assert(std::is_same_v<decltype(vantor::bad_alloc()), Wrapped>);
+    EXPECT_THROW(throw vantor::bad_alloc(), Wrapped);
+    EXPECT_THROW(throw vantor::bad_alloc(), vantor::bad_alloc_impl);
+    EXPECT_THROW(throw vantor::bad_alloc(), std::bad_alloc);
+    EXPECT_THROW(throw vantor::bad_alloc(), std::exception);
+    EXPECT_THROW(throw vantor::bad_alloc(), boost::exception_detail::clone_base);
+}
+
+TEST(AlignedHeap, DefaultHeapAlignsAndReturnsNullWhenExhausted) {
+    vantor::aligned_heap* heap = vantor::aligned_heap::get_instance();
+    ASSERT_NE(heap, nullptr);
+    for (std::size_t bytes : {1u, 24u, 64u, 1000u}) {
+        void* block = heap->allocate(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % vantor::aligned_heap::alignment, 0u);
+        std::memset(block, 0xA5, bytes);
+        heap->release(block);
+    }
+    // A petabyte is far beyond this machine: the heap answers null, never throws.
+    EXPECT_EQ(heap->allocate(std::size_t{1} << 50), nullptr);
+}
+
+TEST(AlignedHeap, SetInstanceReturnsThePreviousHeap) {
+    vantor::aligned_heap* const original = vantor::aligned_heap::get_instance();
+    {
+        simulation_base::testing::TestHeap heap;
+        EXPECT_EQ(vantor::aligned_heap::get_instance(), &heap);
+    }
+    EXPECT_EQ(vantor::aligned_heap::get_instance(), original);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// FixedVector<T> and aligned_allocator<T>: contents, heap traffic, errors.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "expectations.hpp"
+#include "simulation_base/fixed_vector.hpp"
+
+namespace {
+
+using simulation_base::aligned_allocator;
+using simulation_base::FixedVector;
+using simulation_base::testing::HeapEvent;
+using simulation_base::testing::sweepHeapFailures;
+using simulation_base::testing::TestHeap;
+
+constexpr std::size_t kSizeMax = std::numeric_limits<std::size_t>::max();
+
+std::vector<double> contents(const FixedVector<double>& v) { return {v.begin(), v.end()}; }
+
+FixedVector<double> iota(std::size_t n, double start) {
+    FixedVector<double> v(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) v[i] = start + static_cast<double>(i);
+    return v;
+}
+
+TEST(AlignedAllocator, MaxSizeIsSizeMaxOverElementSize) {
+    EXPECT_EQ(aligned_allocator<double>().max_size(), 0x1FFFFFFFFFFFFFFFu);
+    EXPECT_EQ(aligned_allocator<std::int64_t>().max_size(), 0x1FFFFFFFFFFFFFFFu);
+    EXPECT_EQ(aligned_allocator<std::int16_t>().max_size(), 0x7FFFFFFFFFFFFFFFu);
+    EXPECT_EQ(aligned_allocator<char>().max_size(), kSizeMax);
+    EXPECT_TRUE(aligned_allocator<double>() == aligned_allocator<std::int16_t>());
+    EXPECT_FALSE(aligned_allocator<double>() != aligned_allocator<double>());
+}
+
+TEST(FixedVector, ConstructionFillsAndRequestsExactBytes) {
+    TestHeap heap;
+    {
+        FixedVector<double> v(3, 2.5);
+        EXPECT_EQ(contents(v), (std::vector<double>{2.5, 2.5, 2.5}));
+        EXPECT_EQ(v.front(), 2.5);
+        EXPECT_EQ(v.back(), 2.5);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % 64, 0u);
+        FixedVector<std::int16_t> w(5, 7);
+        EXPECT_EQ(w.size(), 5u);
+    }
+    EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{24, 10}));
+    EXPECT_EQ(heap.releaseCount(), 2u);
+    EXPECT_EQ(heap.outstanding(), 0u);
+    EXPECT_EQ(heap.badReleases(), 0u);
+}
+
+TEST(FixedVector, EmptyVectorNeverCallsTheHeap) {
+    TestHeap heap;
+    {
+        FixedVector<double> empty(0, 9.0);
+        EXPECT_EQ(empty.size(), 0u);
+        EXPECT_EQ(empty.data(), nullptr);
+        FixedVector<double> copy(empty);
+        FixedVector<double> target(0, 1.0);
+        target = empty;
+        EXPECT_TRUE(copy == empty);
+    }
+    EXPECT_TRUE(heap.events().empty());
+}
+
+TEST(FixedVector, AssigningEmptyReleasesTargetAndRequestsNothing) {
+    FixedVector<double> target(4, 1.0);
+    const FixedVector<double> empty(0, 0.0);
+    TestHeap heap;
+    void* const old = target.data();
+    target = empty;
+    EXPECT_EQ(target.size(), 0u);
+    EXPECT_EQ(heap.events(), (std::vector<HeapEvent>{{HeapEvent::Kind::release, 0, old}}));
+}
+
+TEST(FixedVector, CopyIsDeepAndEqual) {
+    const FixedVector<double> source = iota(4, 1.0);
+    FixedVector<double> copy(source);
+    EXPECT_TRUE(copy == source);
+    EXPECT_NE(copy.data(), source.data());
+    copy[2] = -1.0;
+    EXPECT_EQ(contents(source), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_TRUE(copy != source);
+}
+
+TEST(FixedVector, AssignmentObtainsNewBlockBeforeReleasingOld) {
+    const FixedVector<double> source = iota(3, 1.0);
+    FixedVector<double> target = iota(5, 10.0);
+    void* const old = target.data();
+    TestHeap heap;
+    target = source;
+    const std::vector<HeapEvent> events = heap.events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, HeapEvent::Kind::request);
+    EXPECT_EQ(events[0].bytes, 24u);
+    EXPECT_EQ(events[0].block, target.data());
+    EXPECT_EQ(events[1], (HeapEvent{HeapEvent::Kind::release, 0, old}));
+    EXPECT_EQ(contents(target), (std::vector<double>{1, 2, 3}));
+}
+
+TEST(FixedVector, AssignmentTakesANewBlockEvenWhenTheOldOneWouldDo) {
+    const FixedVector<double> source = iota(3, 1.0);
+    FixedVector<double> target = iota(3, 7.0);
+    TestHeap heap;
+    target = source;
+    EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{24}));
+    EXPECT_EQ(heap.releaseCount(), 1u);
+}
+
+TEST(FixedVector, SelfAssignmentAndSelfSwapChangeNothing) {
+    FixedVector<double> v = iota(3, 1.0);
+    const double* const block = v.data();
+    TestHeap heap;
+    FixedVector<double>& alias = v;
+    v = alias;
+    v.swap(alias);
+    EXPECT_TRUE(heap.events().empty());
+    EXPECT_EQ(v.data(), block);
+    EXPECT_EQ(contents(v), (std::vector<double>{1, 2, 3}));
+}
+
+TEST(FixedVector, SwapExchangesBlocksWithoutHeapCalls) {
+    FixedVector<double> a = iota(2, 1.0);
+    FixedVector<double> b = iota(5, 10.0);
+    const double* const blockA = a.data();
+    const double* const blockB = b.data();
+    TestHeap heap;
+    swap(a, b);
+    EXPECT_TRUE(heap.events().empty());
+    EXPECT_EQ(a.size(), 5u);
+    EXPECT_EQ(a.data(), blockB);
+    EXPECT_EQ(b.data(), blockA);
+    EXPECT_EQ(contents(b), (std::vector<double>{1, 2}));
+}
+
+TEST(FixedVector, FillWritesEveryElementWithoutHeapCalls) {
+    FixedVector<std::int64_t> v(4, 1);
+    TestHeap heap;
+    v.fill(-3);
+    EXPECT_TRUE(heap.events().empty());
+    for (std::int64_t x : v) EXPECT_EQ(x, -3);
+}
+
+TEST(FixedVector, EqualityComparesLengthThenElementsInIEEESense) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(FixedVector<double>(0, 1.0) == FixedVector<double>(0, 2.0));
+    EXPECT_FALSE(FixedVector<double>(2, 1.0) == FixedVector<double>(3, 1.0));
+    EXPECT_TRUE(FixedVector<double>(2, 0.0) == FixedVector<double>(2, -0.0));
+    EXPECT_FALSE(FixedVector<double>(1, nan) == FixedVector<double>(1, nan));
+}
+
+// Counts above max_size() are refused before the heap is asked for anything.
+TEST(FixedVector, CountAboveMaxSizeIsALengthErrorWithoutHeapCall) {
+    TestHeap heap;
+    auto expectLengthError = [](auto construct) {
+        try {
+            construct();
+            ADD_FAILURE() << "no exception";
+        } catch (const std::length_error& e) {
+            EXPECT_STREQ(e.what(), "vector<T> too long");
+        }
+    };
+    expectLengthError([] { FixedVector<std::int64_t>(std::size_t{1} << 61, 0); });
+    expectLengthError([] { FixedVector<double>(kSizeMax, 0.0); });
+    expectLengthError([] { FixedVector<std::int16_t>(std::size_t{1} << 63, 0); });
+    expectLengthError([] { FixedVector<std::int16_t>(kSizeMax, 0); });
+    EXPECT_THROW(FixedVector<double>(kSizeMax, 0.0), std::logic_error);
+    EXPECT_TRUE(heap.events().empty());
+}
+
+// Between the standard vector's own limit (PTRDIFF_MAX / sizeof(T)) and
+// max_size(), the count passes the length test and the heap is asked.
+TEST(FixedVector, CountAtMaxSizeReachesTheHeap) {
+    TestHeap heap;
+    heap.failAll(true);  // the real heap would be asked for 2^64 - 8 bytes
+    EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<double>(0x1FFFFFFFFFFFFFFFu, 0.0));
+    EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<std::int16_t>(0x7FFFFFFFFFFFFFFFu, 0));
+    EXPECT_EQ(heap.requestSizes(),
+              (std::vector<std::size_t>{0xFFFFFFFFFFFFFFF8u, 0xFFFFFFFFFFFFFFFEu}));
+}
+
+TEST(FixedVector, OutOfMemoryIsCaughtAsStdBadAlloc) {
+    TestHeap heap;
+    heap.failAll(true);
+    EXPECT_THROW(FixedVector<double>(3, 1.0), std::bad_alloc);
+    EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<double>(3, 1.0));
+    EXPECT_EQ(heap.outstanding(), 0u);
+}
+
+TEST(FixedVector, EveryAllocatingOperationReleasesAllOnFailure) {
+    const FixedVector<double> source = iota(6, 1.0);
+    FixedVector<double> target = iota(2, 9.0);
+    const double* const targetBlock = target.data();
+    TestHeap heap;
+    EXPECT_EQ(sweepHeapFailures(heap, [] { FixedVector<double> v(8, 1.0); }), 1u);
+    EXPECT_EQ(sweepHeapFailures(heap, [&] { FixedVector<double> copy(source); }), 1u);
+    EXPECT_EQ(sweepHeapFailures(
+                  heap, [&] { target = source; },
+                  [&] {
+                      EXPECT_EQ(target.data(), targetBlock);
+                      EXPECT_EQ(contents(target), (std::vector<double>{9, 10}));
+                  }),
+              1u);
+    EXPECT_EQ(contents(target), contents(source));
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// Shared assertions: "throws MessageException with this identifier", "throws
+// the out-of-memory exception", and the sweep that fails every heap request
+// of an operation in turn.
+#ifndef SIMULATION_BASE_TESTS_SUPPORT_EXPECTATIONS_HPP
+#define SIMULATION_BASE_TESTS_SUPPORT_EXPECTATIONS_HPP
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "test_heap.hpp"
+#include "vantor/aligned_heap.hpp"
+#include "vantor/message_exception.hpp"
+
+namespace simulation_base::testing {
+
+// Success when `operation` throws vantor::MessageException whose identifier
+// is the pointer `identifier` (the library's constant) and whose four
+// arguments are empty.
+inline ::testing::AssertionResult throwsMessage(const std::function<void()>& operation,
+                                                const char* identifier) {
+    try {
+        operation();
+    } catch (const vantor::MessageException& e) {
+        if (e.identifier() != identifier) {
+            return ::testing::AssertionFailure()
+                   << "threw \"" << e.identifier() << "\", expected \"" << identifier << "\"";
+        }
+        for (std::size_t i = 0; i < vantor::MessageException::argument_count; ++i) {
+            if (!e.argument(i).empty()) {
+                return ::testing::AssertionFailure() << "argument " << i << " is \""
+                                                     << e.argument(i) << "\", expected empty";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << "threw another exception: " << e.what();
+    }
+    return ::testing::AssertionFailure() << "threw nothing, expected \"" << identifier << "\"";
+}
+
+#define EXPECT_THROWS_MESSAGE(statement, identifier) \
+    EXPECT_TRUE(::simulation_base::testing::throwsMessage([&] { statement; }, identifier))
+
+// Success when `operation` throws the out-of-memory exception of the
+// foundation library, caught by its exact type.
+inline ::testing::AssertionResult throwsOutOfMemory(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const boost::exception_detail::clone_impl<vantor::bad_alloc_impl>&) {
+        return ::testing::AssertionSuccess();
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << "threw another exception: " << e.what();
+    }
+    return ::testing::AssertionFailure() << "threw nothing, expected the out-of-memory exception";
+}
+
+#define EXPECT_THROWS_OUT_OF_MEMORY(statement) \
+    EXPECT_TRUE(::simulation_base::testing::throwsOutOfMemory([&] { statement; }))
+
+// Runs `operation` with its k-th heap request refused, for k = 1, 2, ...
+// until it completes. After each refusal it checks that the out-of-memory
+// exception came out, that every block obtained meanwhile was released, and
+// then calls `afterFailure` (for checks that operands or an assignment
+// target are unchanged). Returns the number of heap requests of the run that
+// completed. Blocks that outlive `operation` must be owned outside it.
+std::size_t sweepHeapFailures(TestHeap& heap, const std::function<void()>& operation,
+                              const std::function<void()>& afterFailure = [] {});
+
+}  // namespace simulation_base::testing
+
+#endif  // SIMULATION_BASE_TESTS_SUPPORT_EXPECTATIONS_HPP
