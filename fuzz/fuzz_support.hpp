@@ -1,0 +1,237 @@
+// What the fuzz targets share: a reader that decodes the fuzzer's bytes into
+// inputs, a heap that refuses huge blocks and keeps a balance, the capture of
+// what an operation threw, and the comparison of that with a model's verdict.
+//
+// A finding is reported by printing what differed and aborting, which the
+// fuzzer records as a crash together with the input that caused it.
+#ifndef SIMULATION_BASE_FUZZ_FUZZ_SUPPORT_HPP
+#define SIMULATION_BASE_FUZZ_FUZZ_SUPPORT_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "model_verdict.hpp"
+#include "simulation_base/message_identifiers.hpp"
+#include "vantor/aligned_heap.hpp"
+#include "vantor/message_exception.hpp"
+
+// Each target expands this once: it installs FuzzHeap before the first
+// input, and makes a huge request come back as null instead of ending the
+// run, also when a target is started by hand without ASAN_OPTIONS.
+#define SIMULATION_BASE_FUZZ_SETUP                                          \
+    extern "C" __attribute__((used)) const char* __asan_default_options() { \
+        return "allocator_may_return_null=1";                               \
+    }                                                                       \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                    \
+        simulation_base::fuzz::FuzzHeap::instance();                        \
+        return 0;                                                           \
+    }
+
+namespace simulation_base::fuzz {
+
+[[noreturn]] inline void fail(const std::string& what) {
+    std::fprintf(stderr, "FUZZ FINDING: %s\n", what.c_str());
+    std::abort();
+}
+
+inline void check(bool condition, const std::string& what) {
+    if (!condition) fail(what);
+}
+
+// Reads the fuzzer's bytes front to back; a used-up input reads as zeros, so
+// every input, however short, decodes to something.
+class ByteReader {
+public:
+    ByteReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    std::uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
+
+    std::uint64_t u64() {
+        std::uint64_t value = 0;
+        for (int i = 0; i < 8; ++i) value |= std::uint64_t{byte()} << (8 * i);
+        return value;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+};
+
+constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
+constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
+
+// A dimension or count: 0 to 8 for most bytes, else one of the values where
+// products, n + 1 and the signed view of m change behaviour.
+inline std::uint64_t decodeDimension(ByteReader& in) {
+    static constexpr std::uint64_t kExtremes[] = {
+        std::uint64_t{1} << 32,
+        (std::uint64_t{1} << 32) + 1,
+        std::uint64_t{1} << 62,
+        std::uint64_t{1} << 63,
+        (std::uint64_t{1} << 63) - 1,
+        (std::uint64_t{1} << 63) + 1,
+        kU64Max - 1,
+        kU64Max,
+    };
+    const std::uint8_t b = in.byte();
+    if (b < 0xE0) return b % 9u;
+    return kExtremes[b % 8u];
+}
+
+// A row index or column start: -2 to 9 for most bytes, else an extreme or raw
+// 64-bit value.
+inline std::int64_t decodeIndex(ByteReader& in) {
+    static constexpr std::int64_t kExtremes[] = {
+        kI64Min,     kI64Min + 1, -(std::int64_t{1} << 32), std::int64_t{1} << 32,
+        kI64Max - 1, kI64Max,     std::int64_t{1} << 62,
+    };
+    const std::uint8_t b = in.byte();
+    if (b < 0xF0) return static_cast<std::int64_t>(b % 12u) - 2;
+    if (b < 0xF7) return kExtremes[b - 0xF0];
+    return static_cast<std::int64_t>(in.u64());
+}
+
+// The process-wide heap while a target runs: forwards to the default heap,
+// refuses any request above kLargestBlock (so an input never makes the
+// machine page, and a model can tell exactly which requests fail), and
+// counts the blocks outstanding.
+class FuzzHeap final : public vantor::aligned_heap {
+public:
+    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+
+    FuzzHeap() : previous_(vantor::aligned_heap::set_instance(this)) {}
+
+    void* allocate(std::size_t bytes) override {
+        ++requests_;
+        if (bytes > kLargestBlock) return nullptr;
+        void* block = previous_->allocate(bytes);
+        if (block != nullptr) ++outstanding_;
+        return block;
+    }
+
+    void release(void* block) override {
+        if (block != nullptr) --outstanding_;
+        previous_->release(block);
+    }
+
+    std::size_t requests() const { return requests_; }
+    std::size_t outstanding() const { return outstanding_; }
+
+    // Installed on first use and never removed or destroyed, so no release
+    // can reach a destroyed heap.
+    static FuzzHeap& instance() {
+        static FuzzHeap* const heap = new FuzzHeap;
+        return *heap;
+    }
+
+private:
+    vantor::aligned_heap* previous_;
+    std::size_t requests_ = 0;
+    std::size_t outstanding_ = 0;
+};
+
+// What the model says a storage request of `count` elements of `size` bytes
+// does under FuzzHeap: a count above the largest size_t / size is the length
+// error, more bytes than FuzzHeap hands out is the out-of-memory exception.
+inline Verdict storageVerdict(std::uint64_t count, std::size_t size) {
+    if (count > std::numeric_limits<std::size_t>::max() / size) return Verdict::lengthError;
+    if (count * size > FuzzHeap::kLargestBlock) return Verdict::outOfMemory;
+    return Verdict::accepted;
+}
+
+// What an operation did.
+struct Outcome {
+    Verdict verdict = Verdict::accepted;
+    const char* identifier = nullptr;  // the identifier pointer thrown, for Verdict::rejected
+};
+
+// Runs `operation` and records how it ended. Any exception other than the
+// library's three kinds, a MessageException with arguments, or a length error
+// with another text is a finding.
+template <class Operation>
+Outcome capture(Operation&& operation) {
+    try {
+        operation();
+        return {};
+    } catch (const vantor::MessageException& e) {
+        for (std::size_t i = 0; i < vantor::MessageException::argument_count; ++i) {
+            check(e.argument(i).empty(), std::string("a non-empty argument with ") + e.what());
+        }
+        return {Verdict::rejected, e.identifier()};
+    } catch (const std::length_error& e) {
+        check(std::strcmp(e.what(), "vector<T> too long") == 0,
+              std::string("length error \"") + e.what() + "\"");
+        return {Verdict::lengthError, nullptr};
+    } catch (const boost::exception_detail::clone_impl<vantor::bad_alloc_impl>&) {
+        return {Verdict::outOfMemory, nullptr};
+    } catch (const std::exception& e) {
+        fail(std::string("unexpected exception: ") + e.what());
+    }
+}
+
+// The library's constant for an identifier text, or null when it has none.
+inline const char* libraryIdentifier(const char* text) {
+    namespace id = simulation_base::message_id;
+    const char* const all[] = {
+        id::kFixedVectorInconsistentSize,
+        id::kSparsityPatternColumnIndexVectorInconsistentLength,
+        id::kSparsityPatternRowIndexVectorTooLong,
+        id::kSparsityPatternColumnIndexNotStartingWithZero,
+        id::kSparsityPatternColumnIndexDecreasingOrder,
+        id::kSparsityPatternColumnIndexTooLarge,
+        id::kSparsityPatternRowIndexInvalid,
+        id::kSparsityPatternRowIndexNotIncreasingOrder,
+        id::kSparsityPatternInconsistentDimensions,
+        id::kTspanTimePointsTooFew,
+        id::kTspanTimePointsNotUnique,
+        id::kTspanTimePointsNotMonotonic,
+    };
+    for (const char* constant : all) {
+        if (std::strcmp(constant, text) == 0) return constant;
+    }
+    return nullptr;
+}
+
+inline const char* verdictName(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::accepted:
+            return "completed";
+        case Verdict::rejected:
+            return "MessageException";
+        case Verdict::lengthError:
+            return "length error";
+        case Verdict::outOfMemory:
+            return "out of memory";
+    }
+    return "?";
+}
+
+// The outcome must be the model's: the same kind of ending and, for a
+// rejection, the library's constant pointer with the model's text.
+inline void expectVerdict(const Outcome& got, Verdict want, const char* wantText,
+                          const std::string& operation) {
+    const std::string where = operation + ": ";
+    if (got.verdict != want) {
+        fail(where + verdictName(got.verdict) +
+             (got.identifier != nullptr ? std::string(" ") + got.identifier : std::string()) +
+             ", model says " + verdictName(want) +
+             (want == Verdict::rejected ? std::string(" ") + wantText : std::string()));
+    }
+    if (want != Verdict::rejected) return;
+    check(std::strcmp(got.identifier, wantText) == 0,
+          where + "threw " + got.identifier + ", model says " + wantText);
+    check(got.identifier == libraryIdentifier(wantText),
+          where + "identifier text right but not the library's constant pointer");
+}
+
+}  // namespace simulation_base::fuzz
+
+#endif  // SIMULATION_BASE_FUZZ_FUZZ_SUPPORT_HPP

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (the fuzz preset: clang, ASan + UBSan) and runs
+# each for a bounded time or number of inputs, starting from its seed corpus
+# in fuzz/corpus/<name>/. Inputs the fuzzer finds worth keeping go to
+# build/fuzz/corpus/<name>/, never into the repository. A finding (a crash, a
+# sanitizer report, a model disagreement, a leak, a time-out) stops the run
+# with a non-zero status and leaves its input in build/fuzz/findings/<name>/.
+#
+#   scripts/fuzz.sh                          every target for 20 s
+#   scripts/fuzz.sh -t 300 tspan_fuzzer      one target for 300 s
+#   scripts/fuzz.sh -r 1000000               every target for a million inputs
+#
+# Replay a finding: build/fuzz/fuzz/<target> build/fuzz/findings/<name>/crash-...
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+all_targets=(sparsity_pattern_fuzzer)
+
+usage() { echo "usage: $0 [-t seconds | -r runs] [target...]  (targets: ${all_targets[*]})" >&2; }
+
+budget=(-max_total_time=20)
+while getopts "t:r:h" option; do
+    case "$option" in
+        t) budget=(-max_total_time="$OPTARG") ;;
+        r) budget=(-runs="$OPTARG") ;;
+        *) usage; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+
+export ASAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+for target in "${targets[@]}"; do
+    name=${target%_fuzzer}
+    [ -d "fuzz/corpus/$name" ] || { echo "no seed corpus fuzz/corpus/$name" >&2; exit 2; }
+    work=build/fuzz/corpus/$name
+    findings=build/fuzz/findings/$name
+    log=build/fuzz/$name.log
+    mkdir -p "$work" "$findings"
+    echo "== $target ${budget[*]}"
+    # -max_len: every decoder reads less than this; -timeout: seconds per input.
+    if ! build/fuzz/fuzz/"$target" "${budget[@]}" -max_len=1024 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix="$findings/" "$work" "fuzz/corpus/$name" \
+        >"$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "FAILED: $target found a fault; input in $findings/, full log $log" >&2
+        exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log" || true
+done
+echo "fuzzing clean: ${targets[*]}"
