@@ -1,0 +1,158 @@
+// Several threads at once build, copy, assign, compare and destroy vectors,
+// patterns and spans of their own; they share only the process-wide heap.
+// The threads leave a start gate together, so each allocator's element limit
+// (computed on first use and kept) is first asked for by all of them at the
+// same moment, and so is the library's own copy of it for the element types
+// it uses inside. Every result is checked against values the thread knows.
+//
+// The tsan preset builds this with ThreadSanitizer, which reports any data
+// race; in the other builds it checks the same results, cheaply.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "expectations.hpp"
+#include "simulation_base/fixed_vector.hpp"
+#include "simulation_base/sparsity_pattern.hpp"
+
+namespace {
+
+using simulation_base::aligned_allocator;
+using simulation_base::FixedVector;
+using simulation_base::SparsityPattern;
+namespace id = simulation_base::message_id;
+
+constexpr int kThreads = 4;
+constexpr int kRounds = 200;
+constexpr std::size_t kSizeMax = std::numeric_limits<std::size_t>::max();
+
+// Element types that nothing else in this program uses, so the first call of
+// their max_size() is the threads' own.
+template <std::size_t Bytes>
+struct Payload {
+    unsigned char bytes[Bytes];
+};
+
+// Opens once every thread has arrived.
+class StartGate {
+public:
+    explicit StartGate(int threads) : waiting_(threads) {}
+    void arriveAndWait() {
+        waiting_.fetch_sub(1);
+        while (waiting_.load() > 0) std::this_thread::yield();
+    }
+
+private:
+    std::atomic<int> waiting_;
+};
+
+// Collects what one thread found wrong; read by the main thread after join.
+class Findings {
+public:
+    void expect(bool ok, const std::string& what) {
+        if (!ok && text_.empty()) text_ = what;
+        if (!ok) ++count_;
+    }
+    std::string summary() const {
+        return count_ == 0 ? std::string() : std::to_string(count_) + " wrong, first: " + text_;
+    }
+
+private:
+    std::string text_;
+    int count_ = 0;
+};
+
+template <class T>
+std::vector<T> contents(const FixedVector<T>& v) {
+    return {v.begin(), v.end()};
+}
+
+FixedVector<std::int64_t> indices(const std::vector<std::int64_t>& values) {
+    FixedVector<std::int64_t> v(values.size(), 0);
+    for (std::size_t k = 0; k < values.size(); ++k) v[k] = values[k];
+    return v;
+}
+
+// The first thing each thread does once the gate opens.
+void firstUseOfElementLimits(Findings& found) {
+    found.expect(aligned_allocator<Payload<24>>().max_size() == kSizeMax / 24, "Payload<24>");
+    found.expect(FixedVector<Payload<40>>(0).max_size() == kSizeMax / 40, "Payload<40>");
+    found.expect(FixedVector<double>(3, 1.0).max_size() == kSizeMax / 8, "double");
+    found.expect(FixedVector<std::int64_t>(3, 1).max_size() == kSizeMax / 8, "int64_t");
+    found.expect(FixedVector<std::int16_t>(3, 1).max_size() == kSizeMax / 2, "int16_t");
+}
+
+// Vectors whose length and contents depend on the thread and the round.
+void vectorRound(int thread, int round, Findings& found) {
+    const std::size_t length = 1 + static_cast<std::size_t>(thread + round) % 17;
+    const double value = thread * 1000.0 + round;
+    FixedVector<double> v(length, value);
+    const FixedVector<double> copy(v);
+    FixedVector<double> target(length + 3, -1.0);
+    target = copy;
+    found.expect(target == v && copy == v, "vector copy or assignment differs");
+    found.expect(target.data() != v.data(), "assignment shared a block");
+    v[length - 1] = value + 0.5;
+    found.expect(v != copy && contents(copy) == std::vector<double>(length, value),
+                 "a copy changed with its source");
+    FixedVector<std::int64_t> w(length, thread);
+    w = FixedVector<std::int64_t>(length + 1, round);
+    found.expect(contents(w) == std::vector<std::int64_t>(length + 1, round),
+                 "assignment from a temporary");
+}
+
+// A pattern with thread-specific rows: column 0 holds rows 0 and thread + 1,
+// column 1 holds row `round % (thread + 2)`.
+void patternRound(int thread, int round, Findings& found) {
+    const auto m = static_cast<std::uint64_t>(thread + 2);
+    const std::int64_t row = round % (thread + 2);
+    const std::vector<std::int64_t> ir = {0, thread + 1, row};
+    const std::vector<std::int64_t> jc = {0, 2, 3};
+    const SparsityPattern p(m, 2, indices(ir), indices(jc));
+    found.expect(p.m() == m && p.n() == 2 && p.nnz() == 3 && !p.isFull(), "pattern fields");
+    found.expect(contents(p.ir()) == ir && contents(p.jc()) == jc, "pattern vectors");
+    const SparsityPattern copy(p);
+    SparsityPattern target(1, 1, indices({0}), indices({0, 1}));
+    target = copy;
+    found.expect(target == p && copy == p, "pattern copy or assignment differs");
+    const SparsityPattern other(m, 2, indices({0, thread + 1}), indices({0, 2, 2}));
+    found.expect(other != p, "patterns of other rows compare equal");
+    found.expect(simulation_base::testing::throwsMessage(
+                     [&] {
+                         SparsityPattern(m, 2, indices({1, 0}), indices({0, 2, 2}));
+                     },
+                     id::kSparsityPatternRowIndexNotIncreasingOrder),
+                 "a rejection in a thread");
+}
+
+void work(int thread, StartGate& gate, Findings& found) {
+    gate.arriveAndWait();
+    firstUseOfElementLimits(found);
+    for (int round = 0; round < kRounds; ++round) {
+        vectorRound(thread, round, found);
+        patternRound(thread, round, found);
+    }
+}
+
+TEST(Concurrency, ThreadsWorkOnTheirOwnObjectsAtOnce) {
+    StartGate gate(kThreads);
+    std::vector<Findings> found(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back(work, t, std::ref(gate), std::ref(found[static_cast<std::size_t>(t)]));
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE("thread " + std::to_string(t));
+        EXPECT_EQ(found[static_cast<std::size_t>(t)].summary(), "");
+    }
+}
+
+}  // namespace
