@@ -227,7 +227,7 @@ TEST(TspanValidation, AcceptsValidSpansAndKeepsEveryBit) {
         {
             const Tspan span(points);
             expectSpan(span, row.points, row.direction, row.distance);
-            EXPECT_EQ(heap.requestSizes(), oneBlockFor(row.points.size()));
+            ASSERT_EQ(heap.requestSizes(), oneBlockFor(row.points.size()));
             EXPECT_EQ(pointsOf(span).data(), heap.events().front().block);
         }
         EXPECT_EQ(heap.outstanding(), 0u);
@@ -369,6 +369,7 @@ TEST(TspanAccess, ConversionIsTheSpanOwnVectorAndAccessorsDoNotAllocate) {
     const FixedVector<double> points = vec({0, 1, 3});
     TestHeap heap;
     Tspan span(points);
+    ASSERT_EQ(heap.requestSizes(), (std::vector<std::size_t>{24}));
     const void* const block = heap.events().front().block;
     heap.clearEvents();
     const FixedVector<double>& view = span;
