@@ -1,9 +1,75 @@
-// Tspan: not yet implemented beyond its storage.
+// Tspan: validation of the time points, copy, and the accessors.
 #include "simulation_base/tspan.hpp"
 
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+#include "vantor/message_exception.hpp"
+
 namespace simulation_base {
+namespace {
+
+[[noreturn]] void reject(const char* identifier) {
+    throw vantor::MessageException(identifier, std::string(), std::string(), std::string(),
+                                   std::string());
+}
+
+// +1.0 when `to` > `from`, else -1.0: equal points and a NaN on either side
+// both give -1.0, since every comparison with a NaN is false.
+double stepSign(double from, double to) { return to > from ? 1.0 : -1.0; }
+
+}  // namespace
+
+Tspan::Tspan(const FixedVector<double>& timePoints) : timePoints_(timePoints) {
+    // Every test reads the copy; a throw releases it.
+    const std::size_t n = timePoints_.size();
+    if (n < 2) reject(message_id::kTspanTimePointsTooFew);
+
+    // Fixed once, from the ends, before any step is examined.
+    const double d = stepSign(timePoints_[0], timePoints_[n - 1]);
+    for (std::size_t i = 1; i < n; ++i) {
+        const double previous = timePoints_[i - 1];
+        const double current = timePoints_[i];
+        if (current == previous) reject(message_id::kTspanTimePointsNotUnique);
+        if (stepSign(previous, current) != d) reject(message_id::kTspanTimePointsNotMonotonic);
+    }
+}
+
+// The storage comes first, so a failing heap is reported before any value is
+// looked at; the points are stored only once they have passed.
+Tspan::Tspan(double t0, double tf) : timePoints_(2, 0.0) {
+    if (t0 == tf) reject(message_id::kTspanTimePointsNotUnique);
+    timePoints_[0] = t0;
+    timePoints_[1] = tf;
+}
+
+// Element 0 keeps the +0.0 it was built with.
+Tspan::Tspan(double tf) : timePoints_(2, 0.0) {
+    if (tf == 0.0) reject(message_id::kTspanTimePointsNotUnique);
+    timePoints_[1] = tf;
+}
 
 Tspan::Tspan(const Tspan& other) = default;
+
+// FixedVector's assignment is copy-and-swap with a self-assignment test, and
+// the vector is the only member: the same guarantees hold for the span.
+Tspan& Tspan::operator=(const Tspan& other) {
+    timePoints_ = other.timePoints_;
+    return *this;
+}
+
 Tspan::~Tspan() = default;
+
+double Tspan::first() const noexcept { return timePoints_.front(); }
+
+double Tspan::last() const noexcept { return timePoints_.back(); }
+
+double Tspan::direction() const noexcept { return stepSign(first(), last()); }
+
+// std::fabs clears the sign bit of every result, the NaN of inf - inf included.
+double Tspan::distance() const noexcept { return std::fabs(last() - first()); }
+
+Tspan::operator const FixedVector<double>&() const noexcept { return timePoints_; }
 
 }  // namespace simulation_base
