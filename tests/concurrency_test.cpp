@@ -21,12 +21,14 @@
 #include "expectations.hpp"
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "simulation_base/tspan.hpp"
 
 namespace {
 
 using simulation_base::aligned_allocator;
 using simulation_base::FixedVector;
 using simulation_base::SparsityPattern;
+using simulation_base::Tspan;
 namespace id = simulation_base::message_id;
 
 constexpr int kThreads = 4;
@@ -132,12 +134,33 @@ void patternRound(int thread, int round, Findings& found) {
                  "a rejection in a thread");
 }
 
+// A backwards span whose points depend on the thread and the round.
+void spanRound(int thread, int round, Findings& found) {
+    const double start = thread * 100.0 + round;
+    FixedVector<double> points(3 + static_cast<std::size_t>(round % 4), 0.0);
+    for (std::size_t i = 0; i < points.size(); ++i) points[i] = start - static_cast<double>(i);
+    const Tspan span(points);
+    const double end = points[points.size() - 1];
+    found.expect(span.first() == start && span.last() == end && span.direction() == -1.0 &&
+                     span.distance() == start - end,
+                 "span accessors");
+    const Tspan copy(span);
+    Tspan target(start, start + 1.0);
+    target = copy;
+    const FixedVector<double>& view = target;
+    found.expect(view == points && view.data() != points.data(), "span copy or assignment");
+    found.expect(simulation_base::testing::throwsMessage([&] { Tspan(start, start); },
+                                                         id::kTspanTimePointsNotUnique),
+                 "a rejected span in a thread");
+}
+
 void work(int thread, StartGate& gate, Findings& found) {
     gate.arriveAndWait();
     firstUseOfElementLimits(found);
     for (int round = 0; round < kRounds; ++round) {
         vectorRound(thread, round, found);
         patternRound(thread, round, found);
+        spanRound(thread, round, found);
     }
 }
 

@@ -15,7 +15,6 @@ namespace {
 using simulation_base::aligned_allocator;
 using simulation_base::FixedVector;
 using simulation_base::testing::HeapEvent;
-using simulation_base::testing::sweepHeapFailures;
 using simulation_base::testing::TestHeap;
 
 constexpr std::size_t kSizeMax = std::numeric_limits<std::size_t>::max();
@@ -190,23 +189,6 @@ TEST(FixedVector, OutOfMemoryIsCaughtAsStdBadAlloc) {
     EXPECT_THROW(FixedVector<double>(3, 1.0), std::bad_alloc);
     EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<double>(3, 1.0));
     EXPECT_EQ(heap.outstanding(), 0u);
-}
-
-TEST(FixedVector, EveryAllocatingOperationReleasesAllOnFailure) {
-    const FixedVector<double> source = iota(6, 1.0);
-    FixedVector<double> target = iota(2, 9.0);
-    const double* const targetBlock = target.data();
-    TestHeap heap;
-    EXPECT_EQ(sweepHeapFailures(heap, [] { FixedVector<double> v(8, 1.0); }), 1u);
-    EXPECT_EQ(sweepHeapFailures(heap, [&] { FixedVector<double> copy(source); }), 1u);
-    EXPECT_EQ(sweepHeapFailures(
-                  heap, [&] { target = source; },
-                  [&] {
-                      EXPECT_EQ(target.data(), targetBlock);
-                      EXPECT_EQ(contents(target), (std::vector<double>{9, 10}));
-                  }),
-              1u);
-    EXPECT_EQ(contents(target), contents(source));
 }
 
 }  // namespace

@@ -16,7 +16,6 @@ namespace {
 using simulation_base::FixedVector;
 using simulation_base::SparsityPattern;
 using simulation_base::testing::HeapEvent;
-using simulation_base::testing::sweepHeapFailures;
 using simulation_base::testing::TestHeap;
 namespace id = simulation_base::message_id;
 
@@ -227,26 +226,6 @@ TEST(SparsityPatternCopy, SelfAssignmentAllocatesNothing) {
     p = alias;
     EXPECT_TRUE(heap.events().empty());
     EXPECT_EQ(p, before);
-}
-
-TEST(SparsityPatternCopy, EveryHeapFailureLeavesNothingBehindAndTargetUnchanged) {
-    const FixedVector<std::int64_t> ir = vec({0, 2, 1, 9});
-    const FixedVector<std::int64_t> jc = vec({0, 2, 3});
-    const SparsityPattern source(3, 2, ir, jc);
-    SparsityPattern target = pattern(2, 2, {0, 1, 0, 1}, {0, 2, 4});
-    const SparsityPattern targetBefore(target);
-    const void* const targetIr = target.ir().data();
-    TestHeap heap;
-    EXPECT_EQ(sweepHeapFailures(heap, [&] { SparsityPattern p(3, 2, ir, jc); }), 2u);
-    EXPECT_EQ(sweepHeapFailures(heap, [&] { SparsityPattern p(source); }), 2u);
-    EXPECT_EQ(sweepHeapFailures(
-                  heap, [&] { target = source; },
-                  [&] {
-                      EXPECT_EQ(target, targetBefore);
-                      EXPECT_EQ(target.ir().data(), targetIr);
-                  }),
-              2u);
-    EXPECT_EQ(target, source);
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ namespace {
 using simulation_base::FixedVector;
 using simulation_base::Tspan;
 using simulation_base::testing::HeapEvent;
-using simulation_base::testing::sweepHeapFailures;
 using simulation_base::testing::TestHeap;
 namespace id = simulation_base::message_id;
 
@@ -430,27 +429,6 @@ TEST(TspanCopy, SelfAssignmentAllocatesNothing) {
     EXPECT_TRUE(heap.events().empty());
     EXPECT_EQ(pointsOf(span).data(), block);
     EXPECT_EQ(bitsOf(pointsOf(span)), bitsOf(Points{4, 3, 1}));
-}
-
-TEST(TspanHeap, EveryHeapFailureLeavesNothingBehindAndTargetUnchanged) {
-    const FixedVector<double> points = vec({3, 2, 1});
-    const Tspan source(points);
-    Tspan target(0.0, 10.0);
-    const Bits targetBits = bitsOf(pointsOf(target));
-    const double* const targetBlock = pointsOf(target).data();
-    TestHeap heap;
-    EXPECT_EQ(sweepHeapFailures(heap, [&] { const Tspan span(points); }), 1u);
-    EXPECT_EQ(sweepHeapFailures(heap, [] { const Tspan span(1.0, 2.0); }), 1u);
-    EXPECT_EQ(sweepHeapFailures(heap, [] { const Tspan span(2.0); }), 1u);
-    EXPECT_EQ(sweepHeapFailures(heap, [&] { const Tspan span(source); }), 1u);
-    EXPECT_EQ(sweepHeapFailures(
-                  heap, [&] { target = source; },
-                  [&] {
-                      EXPECT_EQ(bitsOf(pointsOf(target)), targetBits);
-                      EXPECT_EQ(pointsOf(target).data(), targetBlock);
-                  }),
-              1u);
-    EXPECT_EQ(bitsOf(pointsOf(target)), bitsOf(points));
 }
 
 }  // namespace

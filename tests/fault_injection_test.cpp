@@ -1,0 +1,193 @@
+// Fault injection: every public operation that obtains storage, run with its
+// k-th heap request refused for k = 1, 2, ... until it completes
+// (sweepHeapFailures). Each refusal must come out as the out-of-memory
+// exception with every block obtained meanwhile released, and must leave
+// every operand, and the target of an assignment, exactly as it was: the same
+// fields, the same bits, the same blocks (these types give the strong
+// guarantee). The run that completes must make exactly the heap requests the
+// operation is documented to make, and give the right result.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "expectations.hpp"
+#include "simulation_base/fixed_vector.hpp"
+#include "simulation_base/sparsity_pattern.hpp"
+#include "simulation_base/tspan.hpp"
+
+namespace {
+
+using simulation_base::FixedVector;
+using simulation_base::SparsityPattern;
+using simulation_base::Tspan;
+using simulation_base::testing::sweepHeapFailures;
+using simulation_base::testing::TestHeap;
+using Words = std::vector<std::uint64_t>;
+
+std::uint64_t bits(double x) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+Words wordsOf(const FixedVector<double>& v) {
+    Words w;
+    for (double x : v) w.push_back(bits(x));
+    return w;
+}
+
+Words wordsOf(const FixedVector<std::int64_t>& v) {
+    Words w;
+    for (std::int64_t x : v) w.push_back(static_cast<std::uint64_t>(x));
+    return w;
+}
+
+Words wordsOf(const SparsityPattern& p) {
+    Words w = {p.m(), p.n(), p.nzmax(), p.nnz(), p.isFull() ? 1u : 0u};
+    for (const Words& part : {wordsOf(p.ir()), wordsOf(p.jc())}) {
+        w.insert(w.end(), part.begin(), part.end());
+    }
+    return w;
+}
+
+Words wordsOf(const Tspan& span) { return wordsOf(static_cast<const FixedVector<double>&>(span)); }
+
+FixedVector<double> points(std::initializer_list<double> values) {
+    FixedVector<double> v(values.size(), 0.0);
+    std::size_t i = 0;
+    for (double x : values) v[i++] = x;
+    return v;
+}
+
+FixedVector<std::int64_t> indices(std::initializer_list<std::int64_t> values) {
+    FixedVector<std::int64_t> v(values.size(), 0);
+    std::size_t i = 0;
+    for (std::int64_t x : values) v[i++] = x;
+    return v;
+}
+
+// The operands and assignment targets of every row, built before the test
+// heap is installed.
+struct Operands {
+    FixedVector<double> values = points({1.5, -2.0, 3.25, -0.0, 8.0});
+    FixedVector<double> vectorTarget = points({9.0, 10.0});
+    // 3-by-2, column 0 rows 0 and 2, column 1 row 1, and a spare entry 9.
+    FixedVector<std::int64_t> ir = indices({0, 2, 1, 9});
+    FixedVector<std::int64_t> jc = indices({0, 2, 3});
+    SparsityPattern pattern{3, 2, ir, jc};
+    SparsityPattern patternTarget{2, 2, indices({0, 1, 0, 1}), indices({0, 2, 4})};
+    FixedVector<double> timePoints = points({3.0, 2.0, 1.0});
+    Tspan span{timePoints};
+    Tspan spanTarget{0.0, 10.0};
+
+    // Every object's fields and the block each one owns. A refused request
+    // must change neither.
+    struct State {
+        std::vector<Words> fields;
+        std::vector<const void*> blocks;
+    };
+    State state() const {
+        return {{wordsOf(values), wordsOf(vectorTarget), wordsOf(ir), wordsOf(jc), wordsOf(pattern),
+                 wordsOf(patternTarget), wordsOf(timePoints), wordsOf(span), wordsOf(spanTarget)},
+                {values.data(), vectorTarget.data(), ir.data(), jc.data(), pattern.ir().data(),
+                 pattern.jc().data(), patternTarget.ir().data(), patternTarget.jc().data(),
+                 timePoints.data(), static_cast<const FixedVector<double>&>(span).data(),
+                 static_cast<const FixedVector<double>&>(spanTarget).data()}};
+    }
+};
+
+struct Operation {
+    const char* name;
+    // Heap requests of the run that completes.
+    std::size_t requests;
+    // The operation; when it completes it checks its result.
+    std::function<void(Operands&)> run;
+};
+
+const Operation kOperations[] = {
+    // FixedVector
+    {"FixedVector(count, value)", 1,
+     [](Operands&) {
+         const FixedVector<double> v(6, -0.5);
+         EXPECT_EQ(wordsOf(v), Words(6, bits(-0.5)));
+     }},
+    {"FixedVector copy", 1,
+     [](Operands& o) {
+         const FixedVector<double> copy(o.values);
+         EXPECT_EQ(wordsOf(copy), wordsOf(o.values));
+     }},
+    {"FixedVector assignment", 1,
+     [](Operands& o) {
+         o.vectorTarget = o.values;
+         EXPECT_EQ(wordsOf(o.vectorTarget), wordsOf(o.values));
+     }},
+
+    // SparsityPattern: both vectors are copied, ir first.
+    {"SparsityPattern(m, n, ir, jc)", 2,
+     [](Operands& o) {
+         const SparsityPattern p(3, 2, o.ir, o.jc);
+         EXPECT_EQ(wordsOf(p), (Words{3, 2, 4, 3, 0, 0, 2, 1, 9, 0, 2, 3}));
+     }},
+    {"SparsityPattern copy", 2,
+     [](Operands& o) {
+         const SparsityPattern copy(o.pattern);
+         EXPECT_EQ(wordsOf(copy), wordsOf(o.pattern));
+     }},
+    {"SparsityPattern assignment", 2,
+     [](Operands& o) {
+         o.patternTarget = o.pattern;
+         EXPECT_EQ(wordsOf(o.patternTarget), wordsOf(o.pattern));
+     }},
+
+    // Tspan: one block, taken before any point is looked at.
+    {"Tspan(points)", 1,
+     [](Operands& o) {
+         const Tspan span(o.timePoints);
+         EXPECT_EQ(wordsOf(span), wordsOf(o.timePoints));
+     }},
+    {"Tspan(t0, tf)", 1,
+     [](Operands&) {
+         const Tspan span(-1.0, 4.0);
+         EXPECT_EQ(wordsOf(span), (Words{bits(-1.0), bits(4.0)}));
+     }},
+    {"Tspan(tf)", 1,
+     [](Operands&) {
+         const Tspan span(-4.0);
+         EXPECT_EQ(wordsOf(span), (Words{bits(0.0), bits(-4.0)}));
+     }},
+    {"Tspan copy", 1,
+     [](Operands& o) {
+         const Tspan copy(o.span);
+         EXPECT_EQ(wordsOf(copy), wordsOf(o.span));
+     }},
+    {"Tspan assignment", 1,
+     [](Operands& o) {
+         o.spanTarget = o.span;
+         EXPECT_EQ(wordsOf(o.spanTarget), wordsOf(o.span));
+     }},
+};
+
+TEST(FaultInjection, EveryRefusedRequestLeavesNothingBehindAndEverythingUnchanged) {
+    for (const Operation& operation : kOperations) {
+        SCOPED_TRACE(operation.name);
+        Operands operands;
+        const Operands::State before = operands.state();
+        TestHeap heap;
+        const std::size_t requests = sweepHeapFailures(
+            heap, [&] { operation.run(operands); },
+            [&] {
+                const Operands::State after = operands.state();
+                EXPECT_EQ(after.fields, before.fields);
+                EXPECT_EQ(after.blocks, before.blocks);
+            });
+        EXPECT_EQ(requests, operation.requests);
+    }
+}
+
+}  // namespace
