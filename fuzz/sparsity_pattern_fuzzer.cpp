@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
+#include "pattern_checks.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "sparsity_pattern_model.hpp"
 
@@ -52,29 +53,6 @@ Input decodeInput(ByteReader& in) {
                                        : decodeIndex(in));
     }
     return input;
-}
-
-FixedVector<std::int64_t> fixedVector(const Indices& values) {
-    FixedVector<std::int64_t> v(values.size(), 0);
-    for (std::size_t k = 0; k < values.size(); ++k) v[k] = values[k];
-    return v;
-}
-
-bool holds(const FixedVector<std::int64_t>& v, const Indices& values) {
-    if (v.size() != values.size()) return false;
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        if (v[k] != values[k]) return false;
-    }
-    return true;
-}
-
-void expectFields(const SparsityPattern& p, const model::Pattern& want, const std::string& what) {
-    check(p.m() == want.m && p.n() == want.n, what + ": dimensions differ from the model");
-    check(p.nzmax() == want.nzmax(), what + ": nzmax differs from the model");
-    check(p.nnz() == want.nnz(), what + ": nnz differs from the model");
-    check(p.isFull() == want.full(), what + ": full flag differs from the model");
-    check(holds(p.ir(), want.ir), what + ": ir differs from the model");
-    check(holds(p.jc(), want.jc), what + ": jc differs from the model");
 }
 
 // Builds the pattern of `input` into `out` and holds the outcome and every

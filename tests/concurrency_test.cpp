@@ -82,13 +82,19 @@ FixedVector<std::int64_t> indices(const std::vector<std::int64_t>& values) {
     return v;
 }
 
-// The first thing each thread does once the gate opens.
+// The first thing each thread does once the gate opens: the first use of the
+// element limit of types nothing else uses, and of double, int64_t and
+// int16_t both here and inside the library (a span's points, a pattern's
+// vectors, the union's 16-bit markers).
 void firstUseOfElementLimits(Findings& found) {
     found.expect(aligned_allocator<Payload<24>>().max_size() == kSizeMax / 24, "Payload<24>");
     found.expect(FixedVector<Payload<40>>(0).max_size() == kSizeMax / 40, "Payload<40>");
     found.expect(FixedVector<double>(3, 1.0).max_size() == kSizeMax / 8, "double");
     found.expect(FixedVector<std::int64_t>(3, 1).max_size() == kSizeMax / 8, "int64_t");
     found.expect(FixedVector<std::int16_t>(3, 1).max_size() == kSizeMax / 2, "int16_t");
+    found.expect(Tspan(0.0, 1.0).last() == 1.0, "the library's first span");
+    found.expect(SparsityPattern(2, 1, indices({1}), indices({0, 1})).nnz() == 1,
+                 "the library's first pattern");
 }
 
 // Vectors whose length and contents depend on the thread and the round.
