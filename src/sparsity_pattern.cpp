@@ -1,6 +1,9 @@
 // SparsityPattern: validation, copy, comparison; and the pattern builders.
 #include "simulation_base/sparsity_pattern.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "vantor/message_exception.hpp"
@@ -88,10 +91,171 @@ const IndexVector& SparsityPattern::ir() const noexcept { return ir_; }
 const IndexVector& SparsityPattern::jc() const noexcept { return jc_; }
 
 bool operator==(const SparsityPattern& a, const SparsityPattern& b) {
-    return a.isFull() == b.isFull() && a.m() == b.m() && a.n() == b.n() &&
-           a.nzmax() == b.nzmax() && a.nnz() == b.nnz() && a.ir() == b.ir() && a.jc() == b.jc();
+    return a.isFull() == b.isFull() && a.m() == b.m() && a.n() == b.n() && a.nzmax() == b.nzmax() &&
+           a.nnz() == b.nnz() && a.ir() == b.ir() && a.jc() == b.jc();
 }
 
 bool operator!=(const SparsityPattern& a, const SparsityPattern& b) { return !(a == b); }
+
+// --- builders -------------------------------------------------------------
+
+namespace {
+
+using Marker = FixedVector<std::int16_t>;
+
+// An element count that does not fit in 64 bits cannot be handed to
+// FixedVector without wrapping; it is reported as the length error that an
+// oversized FixedVector throws, before any heap call.
+[[noreturn]] void rejectCount() { throw std::length_error("vector<T> too long"); }
+
+// n + 1, the length of jc.
+std::uint64_t columnStartCount(std::uint64_t n) {
+    if (n == UINT64_MAX) rejectCount();
+    return n + 1;
+}
+
+// m * n, the length of ir of the full pattern.
+std::uint64_t fullCount(std::uint64_t m, std::uint64_t n) {
+    std::uint64_t mn = 0;
+    if (!productFits(m, n, mn)) rejectCount();
+    return mn;
+}
+
+// A union operand as raw arrays: column j owns ir[jc[j]] .. ir[jc[j + 1] - 1].
+struct Columns {
+    const Index* ir;
+    const Index* jc;
+};
+
+enum class Pass { count, fill };
+
+// Column j of the union of a and b; returns its number of rows. It serves
+// both passes of combine_patterns, each at a cost proportional to the
+// column's entries:
+//   count: marks the rows of a, counting each (they are distinct within the
+//     column), then the rows of b, counting those not yet marked; then clears
+//     exactly the marks it set, so the marker array is all 0 again.
+//   fill: writes the rows to `out` in increasing order by merging the two
+//     row lists, each strictly increasing in a valid pattern; a row found in
+//     both is written once.
+template <Pass pass>
+std::uint64_t combine_column(const Columns& a, const Columns& b, std::uint64_t j,
+                             [[maybe_unused]] std::int16_t* marker, [[maybe_unused]] Index* out) {
+    const Index* const aBegin = a.ir + a.jc[j];
+    const Index* const aEnd = a.ir + a.jc[j + 1];
+    const Index* const bBegin = b.ir + b.jc[j];
+    const Index* const bEnd = b.ir + b.jc[j + 1];
+
+    if constexpr (pass == Pass::count) {
+        std::uint64_t count = static_cast<std::uint64_t>(aEnd - aBegin);
+        for (const Index* r = aBegin; r != aEnd; ++r) marker[*r] = 1;
+        for (const Index* r = bBegin; r != bEnd; ++r) {
+            count += static_cast<std::uint64_t>(marker[*r] == 0);
+            marker[*r] = 1;
+        }
+        for (const Index* r = aBegin; r != aEnd; ++r) marker[*r] = 0;
+        for (const Index* r = bBegin; r != bEnd; ++r) marker[*r] = 0;
+        return count;
+    } else {
+        const Index* ra = aBegin;
+        const Index* rb = bBegin;
+        Index* p = out;
+        // Branch-free step: write the smaller row, advance past it in each
+        // list that holds it.
+        while (ra != aEnd && rb != bEnd) {
+            const Index x = *ra;
+            const Index y = *rb;
+            *p++ = x < y ? x : y;
+            ra += x <= y;
+            rb += y <= x;
+        }
+        p = std::copy(ra, aEnd, p);
+        p = std::copy(rb, bEnd, p);
+        return static_cast<std::uint64_t>(p - out);
+    }
+}
+
+}  // namespace
+
+// ir = [], jc = [0 .. 0] (n + 1 entries).
+SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n) {
+    const std::uint64_t starts = columnStartCount(n);
+    const IndexVector ir(0, 0);
+    const IndexVector jc(starts, 0);
+    return SparsityPattern(m, n, ir, jc);
+}
+
+// Column j lists rows 0 .. m - 1: ir[j * m + i] = i, jc[j] = j * m.
+SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
+    const std::uint64_t starts = columnStartCount(n);
+    const std::uint64_t entries = fullCount(m, n);
+    IndexVector ir(entries, 0);
+    IndexVector jc(starts, 0);
+    Index* const rows = ir.data();
+    Index* const columnStarts = jc.data();
+    std::uint64_t k = 0;
+    for (std::uint64_t j = 0; j < n; ++j) {
+        for (std::uint64_t i = 0; i < m; ++i) rows[k + i] = static_cast<Index>(i);
+        k += m;
+        columnStarts[j + 1] = static_cast<Index>(k);
+    }
+    return SparsityPattern(m, n, ir, jc);
+}
+
+// ir[i] = i, jc[i] = i for i = 0 .. n.
+SparsityPattern eye_pattern(std::uint64_t n) {
+    IndexVector ir(n, 0);
+    IndexVector jc(n + 1, 0);  // n <= the longest vector, so n + 1 does not wrap
+    Index* const rows = ir.data();
+    Index* const columnStarts = jc.data();
+    for (std::uint64_t i = 0; i < n; ++i) {
+        rows[i] = static_cast<Index>(i);
+        columnStarts[i] = static_cast<Index>(i);
+    }
+    columnStarts[n] = static_cast<Index>(n);
+    return SparsityPattern(n, n, ir, jc);
+}
+
+// Column j of the result: rows of column j of a or of b, j = 0 .. a.n() - 1.
+SparsityPattern combine_patterns(const SparsityPattern& a, const SparsityPattern& b) {
+    // The union reads columns 0 .. a.n() - 1 of b and marks b's rows in an
+    // array of a.m() entries; other shapes are refused before anything is
+    // built, and before a full operand could answer for the wrong shape.
+    if (b.m() != a.m() || b.n() < a.n()) {
+        reject(message_id::kSparsityPatternInconsistentDimensions);
+    }
+    if (a.isFull() || b.isFull()) return full_pattern(a.m(), a.n());
+
+    const std::uint64_t m = a.m();
+    const std::uint64_t n = a.n();
+    const Columns ac{a.ir().data(), a.jc().data()};
+    const Columns bc{b.ir().data(), b.jc().data()};
+
+    Marker marker(m, 0);
+    std::int16_t* const marks = marker.data();
+    std::uint64_t total = 0;  // first pass: count only
+    for (std::uint64_t j = 0; j < n; ++j) {
+        total += combine_column<Pass::count>(ac, bc, j, marks, nullptr);
+    }
+
+    IndexVector jc(n + 1, 0);  // a.jc() holds n + 1 entries, so n + 1 does not wrap
+    IndexVector ir(total, 0);
+    Index* const rows = ir.data();
+    Index* const columnStarts = jc.data();
+    std::uint64_t p = 0;  // second pass: fill the exactly sized ir
+    for (std::uint64_t j = 0; j < n; ++j) {
+        p += combine_column<Pass::fill>(ac, bc, j, nullptr, rows + p);
+        columnStarts[j + 1] = static_cast<Index>(p);
+    }
+    return SparsityPattern(m, n, ir, jc);
+}
+
+// combine_patterns(a, eye_pattern(a.m())); the identity pattern is released
+// on every path.
+SparsityPattern combine_pattern_eye(const SparsityPattern& a) {
+    if (a.isFull()) return full_pattern(a.m(), a.n());
+    const SparsityPattern identity = eye_pattern(a.m());
+    return combine_patterns(a, identity);
+}
 
 }  // namespace simulation_base

@@ -1,2 +1,439 @@
-// Placeholder until the suite is written.
+// Pattern builders and unions: fixed cases, agreement with a set-based model
+// on random patterns, dimension and length rejections, heap traffic and
+// release on every failure.
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "expectations.hpp"
+#include "simulation_base/sparsity_pattern.hpp"
+
+namespace simulation_base {
+
+// Readable failure messages for EXPECT_EQ on patterns.
+void PrintTo(const SparsityPattern& p, std::ostream* os) {
+    *os << p.m() << "-by-" << p.n() << (p.isFull() ? " full" : "") << " nzmax " << p.nzmax()
+        << " ir [";
+    for (std::size_t k = 0; k < p.ir().size(); ++k) *os << (k ? " " : "") << p.ir()[k];
+    *os << "] jc [";
+    for (std::size_t k = 0; k < p.jc().size(); ++k) *os << (k ? " " : "") << p.jc()[k];
+    *os << "]";
+}
+
+}  // namespace simulation_base
+
+namespace {
+
+using simulation_base::combine_pattern_eye;
+using simulation_base::combine_patterns;
+using simulation_base::eye_pattern;
+using simulation_base::FixedVector;
+using simulation_base::full_pattern;
+using simulation_base::SparsityPattern;
+using simulation_base::zero_pattern;
+using simulation_base::testing::sweepHeapFailures;
+using simulation_base::testing::TestHeap;
+namespace id = simulation_base::message_id;
+
+using Indices = std::vector<std::int64_t>;
+using Sizes = std::vector<std::size_t>;
+constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
+
+FixedVector<std::int64_t> vec(const Indices& values) {
+    FixedVector<std::int64_t> v(values.size(), 0);
+    for (std::size_t i = 0; i < values.size(); ++i) v[i] = values[i];
+    return v;
+}
+
+Indices contents(const FixedVector<std::int64_t>& v) { return {v.begin(), v.end()}; }
+
+SparsityPattern pattern(std::uint64_t m, std::uint64_t n, const Indices& ir, const Indices& jc) {
+    return SparsityPattern(m, n, vec(ir), vec(jc));
+}
+
+// Success when `operation` throws std::length_error "vector<T> too long".
+::testing::AssertionResult throwsLengthError(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const std::length_error& e) {
+        if (std::string(e.what()) == "vector<T> too long") return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "length_error \"" << e.what() << "\"";
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << "threw another exception: " << e.what();
+    }
+    return ::testing::AssertionFailure() << "threw nothing, expected a length error";
+}
+
+// --- the model: one std::set of rows per column -----------------------------
+
+struct Model {
+    std::uint64_t m;
+    std::vector<std::set<std::int64_t>> columns;
+};
+
+Model modelOf(const SparsityPattern& p) {
+    Model model{p.m(), std::vector<std::set<std::int64_t>>(p.n())};
+    for (std::size_t j = 0; j < p.n(); ++j) {
+        for (auto k = p.jc()[j]; k < p.jc()[j + 1]; ++k) {
+            model.columns[j].insert(p.ir()[static_cast<std::size_t>(k)]);
+        }
+    }
+    return model;
+}
+
+// The pattern a union must return: the model's rows, no spare entries.
+SparsityPattern patternOf(const Model& model) {
+    Indices ir;
+    Indices jc{0};
+    for (const auto& column : model.columns) {
+        ir.insert(ir.end(), column.begin(), column.end());
+        jc.push_back(static_cast<std::int64_t>(ir.size()));
+    }
+    return pattern(model.m, model.columns.size(), ir, jc);
+}
+
+// Columns 0 .. a's last of a and b together.
+Model unionOf(const Model& a, const Model& b) {
+    Model u = a;
+    for (std::size_t j = 0; j < u.columns.size(); ++j) {
+        u.columns[j].insert(b.columns[j].begin(), b.columns[j].end());
+    }
+    return u;
+}
+
+Model withDiagonal(const Model& a) {
+    Model u = a;
+    for (std::size_t j = 0; j < u.columns.size(); ++j) {
+        u.columns[j].insert(static_cast<std::int64_t>(j));
+    }
+    return u;
+}
+
+// An m-by-n pattern whose positions are each present with probability
+// `density`, followed by up to three spare entries of any value.
+SparsityPattern randomPattern(std::mt19937_64& rng, std::uint64_t m, std::uint64_t n,
+                              double density) {
+    std::bernoulli_distribution present(density);
+    Indices ir;
+    Indices jc{0};
+    for (std::uint64_t j = 0; j < n; ++j) {
+        for (std::uint64_t i = 0; i < m; ++i) {
+            if (present(rng)) ir.push_back(static_cast<std::int64_t>(i));
+        }
+        jc.push_back(static_cast<std::int64_t>(ir.size()));
+    }
+    const std::uint64_t room = m * n - ir.size();  // nzmax may not exceed m * n
+    std::uniform_int_distribution<std::uint64_t> spareCount(0, std::min<std::uint64_t>(3, room));
+    std::uniform_int_distribution<std::int64_t> anyRow(-3, static_cast<std::int64_t>(m) + 3);
+    for (std::uint64_t s = spareCount(rng); s > 0; --s) ir.push_back(anyRow(rng));
+    return pattern(m, n, ir, jc);
+}
+
+// Mostly 0 .. 6, so that empty, single and full rows and columns are
+// frequent; sometimes up to 40, so that columns hold long merges.
+std::uint64_t randomExtent(std::mt19937_64& rng) {
+    std::uniform_int_distribution<int> large(0, 9);
+    std::uniform_int_distribution<std::uint64_t> small(0, 6);
+    std::uniform_int_distribution<std::uint64_t> wide(7, 40);
+    return large(rng) == 0 ? wide(rng) : small(rng);
+}
+
+double randomDensity(std::mt19937_64& rng) {
+    // 0 and 1 are drawn often: empty and full operands take other paths.
+    std::uniform_int_distribution<int> kind(0, 5);
+    std::uniform_real_distribution<double> any(0.0, 1.0);
+    switch (kind(rng)) {
+        case 0:
+            return 0.0;
+        case 1:
+            return 1.0;
+        default:
+            return any(rng);
+    }
+}
+
+// --- fixed cases -----------------------------------------------------------
+
+TEST(PatternBuilders, BuildEmptyFullAndIdentityPatterns) {
+    struct Case {
+        const char* name;
+        SparsityPattern result;
+        std::uint64_t m, n;
+        Indices ir, jc;
+        bool full;
+    };
+    const Case cases[] = {
+        {"zero 3x4", zero_pattern(3, 4), 3, 4, {}, {0, 0, 0, 0, 0}, false},
+        {"zero 0x0", zero_pattern(0, 0), 0, 0, {}, {0}, false},
+        {"zero 5x0", zero_pattern(5, 0), 5, 0, {}, {0}, false},
+        {"zero 1x1", zero_pattern(1, 1), 1, 1, {}, {0, 0}, false},
+        {"full 2x3", full_pattern(2, 3), 2, 3, {0, 1, 0, 1, 0, 1}, {0, 2, 4, 6}, true},
+        {"full 3x1", full_pattern(3, 1), 3, 1, {0, 1, 2}, {0, 3}, true},
+        {"full 1x1", full_pattern(1, 1), 1, 1, {0}, {0, 1}, true},
+        {"full 0x3 has no entries", full_pattern(0, 3), 0, 3, {}, {0, 0, 0, 0}, false},
+        {"full 3x0 has no entries", full_pattern(3, 0), 3, 0, {}, {0}, false},
+        {"eye 3", eye_pattern(3), 3, 3, {0, 1, 2}, {0, 1, 2, 3}, false},
+        {"eye 1 is full", eye_pattern(1), 1, 1, {0}, {0, 1}, true},
+        {"eye 0", eye_pattern(0), 0, 0, {}, {0}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result.m(), c.m);
+        EXPECT_EQ(c.result.n(), c.n);
+        EXPECT_EQ(contents(c.result.ir()), c.ir);
+        EXPECT_EQ(contents(c.result.jc()), c.jc);
+        EXPECT_EQ(c.result.nzmax(), c.ir.size());
+        EXPECT_EQ(c.result.nnz(), c.ir.size());
+        EXPECT_EQ(c.result.isFull(), c.full);
+    }
+    EXPECT_EQ(full_pattern(0, 3), zero_pattern(0, 3));
+    EXPECT_EQ(full_pattern(3, 0), zero_pattern(3, 0));
+    EXPECT_EQ(eye_pattern(0), zero_pattern(0, 0));
+    EXPECT_EQ(eye_pattern(1), full_pattern(1, 1));
+}
+
+TEST(PatternUnion, FixedCases) {
+    const SparsityPattern a = pattern(3, 2, {0, 2, 1}, {0, 2, 3});
+    const SparsityPattern b = pattern(3, 2, {1, 2}, {0, 2, 2});
+    const SparsityPattern spare = pattern(2, 2, {0, 1}, {0, 1, 1});  // nzmax 2, nnz 1
+    const SparsityPattern diagonalFree = pattern(3, 3, {2, 0}, {0, 1, 1, 2});
+    struct Case {
+        const char* name;
+        SparsityPattern result;
+        SparsityPattern expected;
+    };
+    const Case cases[] = {
+        {"rows merged per column", combine_patterns(a, b), pattern(3, 2, {0, 1, 2, 1}, {0, 3, 4})},
+        {"operands swapped", combine_patterns(b, a), pattern(3, 2, {0, 1, 2, 1}, {0, 3, 4})},
+        {"together they cover everything",
+         combine_patterns(pattern(2, 2, {0, 1}, {0, 1, 2}), pattern(2, 2, {1, 0}, {0, 1, 2})),
+         full_pattern(2, 2)},
+        {"empty with full", combine_patterns(zero_pattern(2, 3), full_pattern(2, 3)),
+         full_pattern(2, 3)},
+        {"full with empty", combine_patterns(full_pattern(2, 3), zero_pattern(2, 3)),
+         full_pattern(2, 3)},
+        {"spare entries are dropped", combine_patterns(spare, zero_pattern(2, 2)),
+         pattern(2, 2, {0}, {0, 1, 1})},
+        {"no columns", combine_patterns(zero_pattern(4, 0), zero_pattern(4, 0)),
+         zero_pattern(4, 0)},
+        {"no rows", combine_patterns(zero_pattern(0, 3), zero_pattern(0, 3)), zero_pattern(0, 3)},
+        {"columns of b beyond a take no part",
+         combine_patterns(pattern(3, 1, {0}, {0, 1}), pattern(3, 2, {2, 1}, {0, 1, 2})),
+         pattern(3, 1, {0, 2}, {0, 2})},
+        {"full b wider than a", combine_patterns(pattern(2, 1, {1}, {0, 1}), full_pattern(2, 3)),
+         full_pattern(2, 1)},
+        {"eye adds the missing diagonal", combine_pattern_eye(diagonalFree),
+         pattern(3, 3, {0, 2, 1, 0, 2}, {0, 2, 3, 5})},
+        {"eye of a tall empty pattern", combine_pattern_eye(zero_pattern(3, 2)),
+         pattern(3, 2, {0, 1}, {0, 1, 2})},
+        {"eye of full", combine_pattern_eye(full_pattern(2, 3)), full_pattern(2, 3)},
+        {"eye of full, one row", combine_pattern_eye(full_pattern(1, 4)), full_pattern(1, 4)},
+        {"eye of 1x0", combine_pattern_eye(zero_pattern(1, 0)), zero_pattern(1, 0)},
+        {"eye of 1x1 empty is full", combine_pattern_eye(zero_pattern(1, 1)), full_pattern(1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.result, c.expected);
+        EXPECT_EQ(c.result.nzmax(), c.result.nnz());
+    }
+    EXPECT_NE(combine_patterns(spare, zero_pattern(2, 2)), spare);
+    for (const std::uint64_t n : {0u, 1u, 2u, 5u}) {
+        SCOPED_TRACE("n = " + std::to_string(n));
+        EXPECT_EQ(combine_pattern_eye(zero_pattern(n, n)), eye_pattern(n));
+        EXPECT_EQ(combine_pattern_eye(eye_pattern(n)), eye_pattern(n));
+    }
+}
+
+// --- random patterns against the model ------------------------------------
+
+TEST(PatternUnion, AgreesWithTheModelOnRandomPatterns) {
+    std::mt19937_64 rng(20240611);
+    std::uniform_int_distribution<std::uint64_t> extraColumns(0, 2);
+    std::bernoulli_distribution widen(0.25);
+    for (int trial = 0; trial < 5000; ++trial) {
+        const std::uint64_t m = randomExtent(rng);
+        const std::uint64_t n = randomExtent(rng);
+        const std::uint64_t bn = widen(rng) ? n + extraColumns(rng) : n;
+        const SparsityPattern a = randomPattern(rng, m, n, randomDensity(rng));
+        const SparsityPattern b = randomPattern(rng, m, bn, randomDensity(rng));
+        SCOPED_TRACE("trial " + std::to_string(trial) + ": " + ::testing::PrintToString(a) +
+                     " with " + ::testing::PrintToString(b));
+        const SparsityPattern expected = patternOf(unionOf(modelOf(a), modelOf(b)));
+        EXPECT_EQ(combine_patterns(a, b), expected);
+        if (bn == n) {
+            EXPECT_EQ(combine_patterns(b, a), expected);
+        } else {
+            EXPECT_THROWS_MESSAGE(combine_patterns(b, a),
+                                  id::kSparsityPatternInconsistentDimensions);
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+TEST(PatternUnion, EyeAgreesWithTheModelOnRandomPatterns) {
+    std::mt19937_64 rng(77);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::uint64_t m = randomExtent(rng);
+        std::uniform_int_distribution<std::uint64_t> columns(0, m);  // n <= m
+        const SparsityPattern a = randomPattern(rng, m, columns(rng), randomDensity(rng));
+        SCOPED_TRACE("trial " + std::to_string(trial) + ": " + ::testing::PrintToString(a));
+        EXPECT_EQ(combine_pattern_eye(a), patternOf(withDiagonal(modelOf(a))));
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// --- rejections ------------------------------------------------------------
+
+TEST(PatternUnion, OperandsOfInconsistentDimensionsAreRejectedBeforeAnyHeapRequest) {
+    struct Case {
+        const char* name;
+        SparsityPattern a, b;
+    };
+    // The full operands show that the dimensions are tested before a full
+    // operand could answer with a pattern of a's shape.
+    const Case cases[] = {
+        {"b has more rows", zero_pattern(2, 2), zero_pattern(3, 2)},
+        {"b has fewer rows", pattern(3, 2, {0}, {0, 1, 1}), zero_pattern(2, 2)},
+        {"b has fewer columns", zero_pattern(2, 3), pattern(2, 2, {1}, {0, 1, 1})},
+        {"full b with more rows", zero_pattern(2, 3), full_pattern(3, 3)},
+        {"full a, b too narrow", full_pattern(2, 3), zero_pattern(2, 2)},
+        {"both full, rows differ", full_pattern(2, 2), full_pattern(3, 2)},
+        {"no rows against one row", zero_pattern(0, 1), zero_pattern(1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHeap heap;
+        EXPECT_THROWS_MESSAGE(combine_patterns(c.a, c.b),
+                              id::kSparsityPatternInconsistentDimensions);
+        EXPECT_TRUE(heap.events().empty());
+    }
+}
+
+TEST(PatternUnion, EyeOfAWidePatternIsRejectedAndReleasesTheIdentity) {
+    // 1x2: the identity of order 1 is full, and would otherwise answer with
+    // a full 1x2 pattern, which holds entry (0, 1) that neither has.
+    const SparsityPattern cases[] = {zero_pattern(1, 2), zero_pattern(2, 3),
+                                     pattern(3, 5, {1, 0, 2}, {0, 1, 1, 2, 2, 3}),
+                                     zero_pattern(0, 1)};
+    for (const SparsityPattern& a : cases) {
+        SCOPED_TRACE(::testing::PrintToString(a));
+        TestHeap heap;
+        EXPECT_THROWS_MESSAGE(combine_pattern_eye(a), id::kSparsityPatternInconsistentDimensions);
+        EXPECT_EQ(heap.outstanding(), 0u);
+        EXPECT_EQ(heap.badReleases(), 0u);
+    }
+}
+
+TEST(PatternBuilders, CountsBeyondTheLongestVectorAreLengthErrorsBeforeAnyHeapRequest) {
+    // n + 1 and m * n that wrap in 64 bits, and counts that fit but exceed
+    // the longest vector: int64 entries (2^61 - 1), int16 marker entries
+    // (2^63 - 1).
+    const SparsityPattern tall = zero_pattern(std::uint64_t{1} << 63, 1);
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+    };
+    const Case cases[] = {
+        {"zero, n + 1 wraps", [] { zero_pattern(0, kU64Max); }},
+        {"zero, n + 1 wraps, m > 0", [] { zero_pattern(5, kU64Max); }},
+        {"zero, n + 1 too long", [] { zero_pattern(0, kU64Max - 1); }},
+        {"full, n + 1 wraps, m = 0", [] { full_pattern(0, kU64Max); }},
+        {"full, m * n = 2^64",
+         [] { full_pattern(std::uint64_t{1} << 32, std::uint64_t{1} << 32); }},
+        {"full, m * n above 2^64", [] { full_pattern(kU64Max, 3); }},
+        {"full, m * n too long", [] { full_pattern(1, std::uint64_t{1} << 61); }},
+        {"eye, n too long", [] { eye_pattern(kU64Max); }},
+        {"union, marker too long", [&] { combine_patterns(tall, tall); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHeap heap;
+        EXPECT_TRUE(throwsLengthError(c.build));
+        EXPECT_TRUE(heap.events().empty());
+    }
+}
+
+// --- heap traffic ----------------------------------------------------------
+
+TEST(PatternUnion, HeapRequestsComeInTheDocumentedOrderAndSizes) {
+    const SparsityPattern a = pattern(3, 2, {0, 2, 1}, {0, 2, 3});
+    const SparsityPattern b = pattern(3, 2, {1, 2}, {0, 2, 2});
+    const SparsityPattern empty = zero_pattern(3, 2);
+    const SparsityPattern noRows = zero_pattern(0, 3);
+    const SparsityPattern full = full_pattern(3, 2);
+    struct Case {
+        const char* name;
+        std::function<SparsityPattern()> build;
+        Sizes requests;
+    };
+    // Union: marker (2 bytes per row), jc, ir of exactly the union's entries,
+    // then the constructor's copies of ir and jc. Empty vectors request
+    // nothing; the marker is built even when no column has an entry.
+    const Case cases[] = {
+        {"union", [&] { return combine_patterns(a, b); }, {6, 24, 32, 32, 24}},
+        {"union without entries", [&] { return combine_patterns(empty, empty); }, {6, 24, 24}},
+        {"union without rows", [&] { return combine_patterns(noRows, noRows); }, {32, 32}},
+        {"full operand: full_pattern alone",
+         [&] { return combine_patterns(a, full); },
+         {48, 24, 48, 24}},
+        {"eye: identity of order m, then the union",
+         [&] { return combine_pattern_eye(empty); },
+         {24, 32, 24, 32, 6, 24, 16, 16, 24}},
+        {"eye of full", [&] { return combine_pattern_eye(full); }, {48, 24, 48, 24}},
+        {"zero", [] { return zero_pattern(4, 2); }, {24, 24}},
+        {"full", [] { return full_pattern(2, 3); }, {48, 32, 48, 32}},
+        {"eye", [] { return eye_pattern(2); }, {16, 24, 16, 24}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHeap heap;
+        const SparsityPattern result = c.build();
+        EXPECT_EQ(heap.requestSizes(), c.requests);
+        // Only the result's ir (when not empty) and jc remain.
+        EXPECT_EQ(heap.outstanding(), (result.nzmax() > 0 ? 2u : 1u));
+        EXPECT_EQ(heap.badReleases(), 0u);
+    }
+}
+
+TEST(PatternUnion, EveryHeapFailureReleasesAllAndLeavesOperandsUnchanged) {
+    const SparsityPattern a = pattern(4, 3, {0, 3, 1, 2, 9}, {0, 2, 3, 4});
+    const SparsityPattern b = pattern(4, 3, {1, 3, 0, -1}, {0, 2, 2, 3});
+    const SparsityPattern full = full_pattern(4, 3);
+    const SparsityPattern aBefore(a), bBefore(b), fullBefore(full);
+    const auto unchanged = [&] {
+        EXPECT_EQ(a, aBefore);
+        EXPECT_EQ(b, bBefore);
+        EXPECT_EQ(full, fullBefore);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+        std::size_t requests;
+    };
+    const Case cases[] = {
+        {"zero", [] { zero_pattern(3, 2); }, 2},
+        {"full", [] { full_pattern(3, 2); }, 4},
+        {"eye", [] { eye_pattern(3); }, 4},
+        {"union", [&] { combine_patterns(a, b); }, 5},
+        {"union, operands swapped", [&] { combine_patterns(b, a); }, 5},
+        {"union with a full operand", [&] { combine_patterns(a, full); }, 4},
+        {"eye union", [&] { combine_pattern_eye(a); }, 9},
+        {"eye union of full", [&] { combine_pattern_eye(full); }, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHeap heap;
+        EXPECT_EQ(sweepHeapFailures(heap, c.build, unchanged), c.requests);
+        EXPECT_EQ(heap.outstanding(), 0u);
+    }
+}
+
+}  // namespace
