@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all_targets=(sparsity_pattern_fuzzer tspan_fuzzer)
+all_targets=(sparsity_pattern_fuzzer tspan_fuzzer pattern_union_fuzzer)
 
 usage() { echo "usage: $0 [-t seconds | -r runs] [target...]  (targets: ${all_targets[*]})" >&2; }
 
