@@ -95,6 +95,8 @@ void firstUseOfElementLimits(Findings& found) {
     found.expect(Tspan(0.0, 1.0).last() == 1.0, "the library's first span");
     found.expect(SparsityPattern(2, 1, indices({1}), indices({0, 1})).nnz() == 1,
                  "the library's first pattern");
+    found.expect(combine_pattern_eye(simulation_base::zero_pattern(3, 2)).nnz() == 2,
+                 "the library's first markers");
 }
 
 // Vectors whose length and contents depend on the thread and the round.
@@ -132,6 +134,25 @@ void patternRound(int thread, int round, Findings& found) {
     found.expect(target == p && copy == p, "pattern copy or assignment differs");
     const SparsityPattern other(m, 2, indices({0, thread + 1}), indices({0, 2, 2}));
     found.expect(other != p, "patterns of other rows compare equal");
+
+    // The builders and unions on the same shapes.
+    found.expect(combine_patterns(other, p) == p, "union with a superset");
+    std::vector<std::int64_t> withDiagonal = {0, thread + 1};
+    if (row < 1) withDiagonal.insert(withDiagonal.end(), {row, 1});
+    if (row == 1) withDiagonal.push_back(1);
+    if (row > 1) withDiagonal.insert(withDiagonal.end(), {1, row});
+    const auto nnz = static_cast<std::int64_t>(withDiagonal.size());
+    found.expect(combine_pattern_eye(p) ==
+                     SparsityPattern(m, 2, indices(withDiagonal), indices({0, 2, nnz})),
+                 "union with the diagonal");
+    found.expect(simulation_base::zero_pattern(m, 2) ==
+                     SparsityPattern(m, 2, indices({}), indices({0, 0, 0})),
+                 "zero_pattern");
+    const SparsityPattern full = simulation_base::full_pattern(m, 2);
+    found.expect(full.isFull() && full.nnz() == 2 * m, "full_pattern");
+    found.expect(combine_patterns(p, full) == full, "union with a full pattern");
+    const SparsityPattern eye = simulation_base::eye_pattern(m);
+    found.expect(eye.nnz() == m && !eye.isFull(), "eye_pattern");
     found.expect(simulation_base::testing::throwsMessage(
                      [&] {
                          SparsityPattern(m, 2, indices({1, 0}), indices({0, 2, 2}));

@@ -82,6 +82,14 @@ struct Operands {
     FixedVector<std::int64_t> jc = indices({0, 2, 3});
     SparsityPattern pattern{3, 2, ir, jc};
     SparsityPattern patternTarget{2, 2, indices({0, 1, 0, 1}), indices({0, 2, 4})};
+    // Union operands, 3-by-2 like `pattern`: column 0 rows 1 and 2, column 1
+    // empty, a spare entry -1; and the full 3-by-2 pattern.
+    SparsityPattern unionOperand{3, 2, indices({1, 2, -1}), indices({0, 2, 2})};
+    SparsityPattern fullOperand{3, 2, indices({0, 1, 2, 0, 1, 2}), indices({0, 3, 6})};
+    // 3-by-3: row 2 in column 0, column 1 empty, row 0 in column 2.
+    SparsityPattern square{3, 3, indices({2, 0}), indices({0, 1, 1, 2})};
+    // No rows: a union whose marker array and row indices need no block.
+    SparsityPattern noRows{0, 3, indices({}), indices({0, 0, 0, 0})};
     FixedVector<double> timePoints = points({3.0, 2.0, 1.0});
     Tspan span{timePoints};
     Tspan spanTarget{0.0, 10.0};
@@ -93,12 +101,15 @@ struct Operands {
         std::vector<const void*> blocks;
     };
     State state() const {
-        return {{wordsOf(values), wordsOf(vectorTarget), wordsOf(ir), wordsOf(jc), wordsOf(pattern),
-                 wordsOf(patternTarget), wordsOf(timePoints), wordsOf(span), wordsOf(spanTarget)},
-                {values.data(), vectorTarget.data(), ir.data(), jc.data(), pattern.ir().data(),
-                 pattern.jc().data(), patternTarget.ir().data(), patternTarget.jc().data(),
-                 timePoints.data(), static_cast<const FixedVector<double>&>(span).data(),
-                 static_cast<const FixedVector<double>&>(spanTarget).data()}};
+        return {
+            {wordsOf(values), wordsOf(vectorTarget), wordsOf(ir), wordsOf(jc), wordsOf(pattern),
+             wordsOf(patternTarget), wordsOf(timePoints), wordsOf(span), wordsOf(spanTarget)},
+            {values.data(), vectorTarget.data(), ir.data(), jc.data(), pattern.ir().data(),
+             pattern.jc().data(), patternTarget.ir().data(), patternTarget.jc().data(),
+             unionOperand.ir().data(), unionOperand.jc().data(), fullOperand.ir().data(),
+             fullOperand.jc().data(), square.ir().data(), square.jc().data(), noRows.jc().data(),
+             timePoints.data(), static_cast<const FixedVector<double>&>(span).data(),
+             static_cast<const FixedVector<double>&>(spanTarget).data()}};
     }
 };
 
@@ -143,6 +154,52 @@ const Operation kOperations[] = {
      [](Operands& o) {
          o.patternTarget = o.pattern;
          EXPECT_EQ(wordsOf(o.patternTarget), wordsOf(o.pattern));
+     }},
+
+    // Builders: their temporaries in order, then the validating constructor's
+    // two copies; a vector of no entries takes no block.
+    {"zero_pattern", 2,  // jc; copy of jc
+     [](Operands&) {
+         EXPECT_EQ(wordsOf(simulation_base::zero_pattern(3, 4)),
+                   (Words{3, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
+     }},
+    {"full_pattern", 4,  // ir, jc; copies
+     [](Operands&) {
+         EXPECT_EQ(wordsOf(simulation_base::full_pattern(2, 3)),
+                   (Words{2, 3, 6, 6, 1, 0, 1, 0, 1, 0, 1, 0, 2, 4, 6}));
+     }},
+    {"eye_pattern", 4,  // ir, jc; copies
+     [](Operands&) {
+         EXPECT_EQ(wordsOf(simulation_base::eye_pattern(3)),
+                   (Words{3, 3, 3, 3, 0, 0, 1, 2, 0, 1, 2, 3}));
+     }},
+    {"combine_patterns", 5,  // markers, jc, ir; copies
+     [](Operands& o) {
+         EXPECT_EQ(wordsOf(combine_patterns(o.pattern, o.unionOperand)),
+                   (Words{3, 2, 4, 4, 0, 0, 1, 2, 1, 0, 3, 4}));
+     }},
+    {"combine_patterns, operands swapped", 5,
+     [](Operands& o) {
+         EXPECT_EQ(wordsOf(combine_patterns(o.unionOperand, o.pattern)),
+                   (Words{3, 2, 4, 4, 0, 0, 1, 2, 1, 0, 3, 4}));
+     }},
+    {"combine_patterns with a full operand", 4,  // those of full_pattern(3, 2)
+     [](Operands& o) {
+         EXPECT_EQ(wordsOf(combine_patterns(o.unionOperand, o.fullOperand)),
+                   wordsOf(o.fullOperand));
+     }},
+    {"combine_patterns without rows", 2,  // jc; copy of jc
+     [](Operands& o) {
+         EXPECT_EQ(wordsOf(combine_patterns(o.noRows, o.noRows)), wordsOf(o.noRows));
+     }},
+    {"combine_pattern_eye", 9,  // eye_pattern(3)'s four, then the union's five
+     [](Operands& o) {
+         EXPECT_EQ(wordsOf(combine_pattern_eye(o.square)),
+                   (Words{3, 3, 5, 5, 0, 0, 2, 1, 0, 2, 0, 2, 3, 5}));
+     }},
+    {"combine_pattern_eye of a full pattern", 4,  // those of full_pattern(3, 2)
+     [](Operands& o) {
+         EXPECT_EQ(wordsOf(combine_pattern_eye(o.fullOperand)), wordsOf(o.fullOperand));
      }},
 
     // Tspan: one block, taken before any point is looked at.

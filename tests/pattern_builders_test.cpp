@@ -39,7 +39,6 @@ using simulation_base::FixedVector;
 using simulation_base::full_pattern;
 using simulation_base::SparsityPattern;
 using simulation_base::zero_pattern;
-using simulation_base::testing::sweepHeapFailures;
 using simulation_base::testing::TestHeap;
 namespace id = simulation_base::message_id;
 
@@ -400,39 +399,6 @@ TEST(PatternUnion, HeapRequestsComeInTheDocumentedOrderAndSizes) {
         // Only the result's ir (when not empty) and jc remain.
         EXPECT_EQ(heap.outstanding(), (result.nzmax() > 0 ? 2u : 1u));
         EXPECT_EQ(heap.badReleases(), 0u);
-    }
-}
-
-TEST(PatternUnion, EveryHeapFailureReleasesAllAndLeavesOperandsUnchanged) {
-    const SparsityPattern a = pattern(4, 3, {0, 3, 1, 2, 9}, {0, 2, 3, 4});
-    const SparsityPattern b = pattern(4, 3, {1, 3, 0, -1}, {0, 2, 2, 3});
-    const SparsityPattern full = full_pattern(4, 3);
-    const SparsityPattern aBefore(a), bBefore(b), fullBefore(full);
-    const auto unchanged = [&] {
-        EXPECT_EQ(a, aBefore);
-        EXPECT_EQ(b, bBefore);
-        EXPECT_EQ(full, fullBefore);
-    };
-    struct Case {
-        const char* name;
-        std::function<void()> build;
-        std::size_t requests;
-    };
-    const Case cases[] = {
-        {"zero", [] { zero_pattern(3, 2); }, 2},
-        {"full", [] { full_pattern(3, 2); }, 4},
-        {"eye", [] { eye_pattern(3); }, 4},
-        {"union", [&] { combine_patterns(a, b); }, 5},
-        {"union, operands swapped", [&] { combine_patterns(b, a); }, 5},
-        {"union with a full operand", [&] { combine_patterns(a, full); }, 4},
-        {"eye union", [&] { combine_pattern_eye(a); }, 9},
-        {"eye union of full", [&] { combine_pattern_eye(full); }, 4},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestHeap heap;
-        EXPECT_EQ(sweepHeapFailures(heap, c.build, unchanged), c.requests);
-        EXPECT_EQ(heap.outstanding(), 0u);
     }
 }
 
