@@ -1,1 +1,49 @@
+# Packaging checks, run by CTest against an installed tree:
+#  - the tree is installed, then moved, to show the prefix is relocatable;
+#  - a consumer finds it with find_package, another with pkg-config; both
+#    build a vector and a pattern and catch both exception kinds by exact type;
+#  - the dynamic symbol table of the library is exactly the documented API;
+#  - every installed public header compiles on its own.
 
+set(PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
+set(PACKAGING_PREFIX ${PACKAGING_DIR}/moved-prefix)
+string(REPLACE " " ";" PACKAGING_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
+
+add_test(NAME packaging.install
+    COMMAND ${CMAKE_COMMAND}
+        -DBUILD_DIR=${PROJECT_BINARY_DIR}
+        -DSTAGING=${PACKAGING_DIR}/staging-prefix
+        -DPREFIX=${PACKAGING_PREFIX}
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/install_and_move.cmake)
+set_tests_properties(packaging.install PROPERTIES FIXTURES_SETUP installed_tree)
+
+add_test(NAME packaging.find_package_consumer
+    COMMAND ${CMAKE_CTEST_COMMAND}
+        --build-and-test ${CMAKE_CURRENT_SOURCE_DIR}/packaging/consumer
+                         ${PACKAGING_DIR}/consumer-build
+        --build-generator ${CMAKE_GENERATOR}
+        --build-options
+            -DCMAKE_PREFIX_PATH=${PACKAGING_PREFIX}
+            -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
+            "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
+            "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
+        --test-command consumer)
+
+add_test(NAME packaging.pkgconfig_consumer
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/pkgconfig_consumer.sh
+        ${PACKAGING_PREFIX} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/consumer/consumer.cpp
+        ${PACKAGING_DIR}/pkgconfig-consumer ${CMAKE_CXX_COMPILER} ${PACKAGING_CXX_FLAGS})
+
+add_test(NAME packaging.headers_standalone
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/headers_standalone.sh
+        ${PACKAGING_PREFIX} ${CMAKE_CXX_COMPILER})
+
+set_tests_properties(
+    packaging.find_package_consumer packaging.pkgconfig_consumer packaging.headers_standalone
+    PROPERTIES FIXTURES_REQUIRED installed_tree
+               ENVIRONMENT "${SIMULATION_BASE_TEST_ENVIRONMENT}")
+
+add_test(NAME packaging.exported_symbols
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.sh
+        $<TARGET_FILE:simulation_base_types>
+        ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.txt)

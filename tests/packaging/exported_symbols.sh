@@ -1,0 +1,10 @@
+#!/bin/sh
+# The dynamic symbol table of the library holds exactly the documented API.
+#   exported_symbols.sh <library> <expected list>
+set -eu
+library=$1 expected=$2
+actual=$(nm -D --defined-only -C "$library" | cut -d' ' -f3- | LC_ALL=C sort -u)
+if ! printf '%s\n' "$actual" | diff -u "$expected" -; then
+    echo "the exported symbols differ from $expected (- expected, + actual)"
+    exit 1
+fi

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Builds and runs the consumer through pkg-config alone.
+#   pkgconfig_consumer.sh <prefix> <source> <output> <compiler> [flags...]
+set -eu
+prefix=$1 source=$2 output=$3 compiler=$4
+shift 4
+PKG_CONFIG_PATH=$(find "$prefix" -type d -name pkgconfig | head -n 1)
+export PKG_CONFIG_PATH
+cflags=$(pkg-config --cflags simulation_base_types)
+libs=$(pkg-config --libs simulation_base_types)
+libdir=$(pkg-config --variable=libdir simulation_base_types)
+mkdir -p "$(dirname "$output")"
+# shellcheck disable=SC2086
+"$compiler" "$@" $cflags "$source" -o "$output" $libs -lvantor_foundation "-Wl,-rpath,$libdir"
+"$output"
