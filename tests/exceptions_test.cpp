@@ -54,6 +54,24 @@ TEST(MessageException, KeepsIdentifierPointerAndArguments) {
     }
 }
 
+// Assignment is public API that nothing in the library calls: a handler may
+// keep the last exception it caught.
+TEST(MessageException, AssignmentTakesTheSourcesIdentifierAndArguments) {
+    const char* const first = "component:area:Class:First";
+    const char* const second = "component:area:Class:Second";
+    MessageException target(first, "a", "b", "c", "d");
+    {
+        const MessageException source(second, "one", "", "three", "");
+        target = source;
+    }  // the source is gone; the target's arguments must not have gone with it
+    EXPECT_EQ(target.identifier(), second);
+    EXPECT_STREQ(target.what(), second);
+    EXPECT_EQ(target.argument(0), "one");
+    EXPECT_EQ(target.argument(1), "");
+    EXPECT_EQ(target.argument(2), "three");
+    EXPECT_EQ(target.argument(3), "");
+}
+
 TEST(MessageIdentifiers, TextsAreExactAndDistinct) {
     const std::pair<const char*, const char*> table[] = {
         {id::kFixedVectorInconsistentSize, "simulation_base:types:FixedVector:InconsistentSize"},
@@ -101,7 +119,9 @@ TEST(OutOfMemoryException, CaughtAsEveryAdvertisedType) {
 TEST(AlignedHeap, DefaultHeapAlignsAndReturnsNullWhenExhausted) {
     vantor::aligned_heap* heap = vantor::aligned_heap::get_instance();
     ASSERT_NE(heap, nullptr);
-    for (std::size_t bytes : {1u, 24u, 64u, 1000u}) {
+    // 0 bytes too: a host may ask for an empty block and must get a block it
+    // can release, not the null that means exhaustion.
+    for (std::size_t bytes : {0u, 1u, 24u, 64u, 1000u}) {
         void* block = heap->allocate(bytes);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % vantor::aligned_heap::alignment, 0u);
