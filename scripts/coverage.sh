@@ -11,6 +11,7 @@
 #   build/coverage/coverage.html   the same, line by line, afterwards
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup-debian.sh test
 
 cmake --preset coverage >/dev/null
 cmake --build --preset coverage

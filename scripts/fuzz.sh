@@ -13,6 +13,7 @@
 # Replay a finding: build/fuzz/fuzz/<target> build/fuzz/findings/<name>/crash-...
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup-debian.sh test
 
 all_targets=(sparsity_pattern_fuzzer tspan_fuzzer pattern_union_fuzzer)
 

@@ -11,6 +11,7 @@
 # heap, so memcheck never sees such a request.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup-debian.sh test
 
 cmake --preset dev >/dev/null
 cmake --build --preset dev
