@@ -131,17 +131,34 @@ struct Columns {
 // proportion to the column's entries: combine_column counts it, merge_column
 // writes it.
 
-// Marks the rows of column j of a, counting each (they are distinct within
-// the column), then those of b, counting the ones not yet marked; clears
-// exactly the marks it set, so the marker array is all 0 again; returns the
-// count.
+// Counts the rows of column j of a or b. A column of at most one row, as
+// every column of the identity is, is looked up in the other column's list,
+// which costs no random access to the marker array. Otherwise it marks the
+// rows of a, counting each (they are distinct within the column), then those
+// of b, counting the ones not yet marked, and clears exactly the marks it
+// set, so the marker array is all 0 again.
 std::uint64_t combine_column(const Columns& a, const Columns& b, std::uint64_t j,
                              std::int16_t* marker) {
     const Index* const aBegin = a.ir + a.jc[j];
     const Index* const aEnd = a.ir + a.jc[j + 1];
     const Index* const bBegin = b.ir + b.jc[j];
     const Index* const bEnd = b.ir + b.jc[j + 1];
-    auto count = static_cast<std::uint64_t>(aEnd - aBegin);
+    const auto aLength = static_cast<std::uint64_t>(aEnd - aBegin);
+    const auto bLength = static_cast<std::uint64_t>(bEnd - bBegin);
+    if (aLength <= 1 || bLength <= 1) {
+        const bool bShort = bLength <= 1;
+        const Index* const probe = bShort ? bBegin : aBegin;
+        const Index* const listBegin = bShort ? aBegin : bBegin;
+        const Index* const listEnd = bShort ? aEnd : bEnd;
+        const std::uint64_t listLength = bShort ? aLength : bLength;
+        if ((bShort ? bLength : aLength) == 0) return listLength;
+        std::uint64_t found = 0;
+        for (const Index* r = listBegin; r != listEnd; ++r) {
+            found |= static_cast<std::uint64_t>(*r == *probe);
+        }
+        return listLength + (found ^ 1);
+    }
+    auto count = aLength;
     for (const Index* r = aBegin; r != aEnd; ++r) marker[*r] = 1;
     for (const Index* r = bBegin; r != bEnd; ++r) {
         count += static_cast<std::uint64_t>(marker[*r] == 0);
