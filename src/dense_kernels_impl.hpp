@@ -25,6 +25,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 namespace simulation_base::kernels {
 
@@ -42,11 +43,21 @@ inline void power(double* x, std::size_t n, double p) {
 // s = +0.0; s = s + x[i] * y[i], i = 0 .. n - 1, in order; returns s.
 // Four elements per step: the products are independent and computed ahead,
 // the additions into the one accumulator stay in index order, so the loop
-// runs at one add latency per element.
+// runs at one add latency per element. That leaves the memory system idle
+// long enough that, for vectors far larger than the caches, the hardware
+// prefetchers alone fall behind; a prefetch 2 KiB ahead in both operands
+// keeps the loads off the chain. A prefetch never faults, past the end
+// included, and changes no result.
+inline void prefetchAhead(const double* p) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 2048));
+}
+
 inline double dot(const double* x, const double* y, std::size_t n) {
     double s = 0.0;
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
+        prefetchAhead(x + i);
+        prefetchAhead(y + i);
         const double p0 = x[i] * y[i];
         const double p1 = x[i + 1] * y[i + 1];
         const double p2 = x[i + 2] * y[i + 2];
@@ -138,30 +149,27 @@ inline void axpy(double a, const double* x, double* y, std::size_t n) {
 // no flag a quiet NaN does not.
 inline double maxAbs(const double* x, std::size_t n, bool& nan) {
     const __m128d mask = signMask();
-    __m128d m0 = _mm_setzero_pd();
-    __m128d m1 = _mm_setzero_pd();
-    __m128d u0 = _mm_setzero_pd();
-    __m128d u1 = _mm_setzero_pd();
+    __m128d m[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    __m128d u[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128d v0 = _mm_and_pd(_mm_loadu_pd(x + i), mask);
-        const __m128d v1 = _mm_and_pd(_mm_loadu_pd(x + i + 2), mask);
-        m0 = _mm_max_pd(v0, m0);
-        m1 = _mm_max_pd(v1, m1);
-        u0 = _mm_cmpunord_pd(u0, v0);
-        u1 = _mm_cmpunord_pd(u1, v1);
+    for (; i + 8 <= n; i += 8) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const __m128d v = _mm_and_pd(_mm_loadu_pd(x + i + 2 * k), mask);
+            m[k] = _mm_max_pd(v, m[k]);
+            u[k] = _mm_cmpunord_pd(u[k], v);
+        }
     }
-    __m128d m = _mm_max_pd(m0, m1);
-    __m128d u = _mm_or_pd(u0, u1);
-    m = _mm_max_sd(_mm_unpackhi_pd(m, m), m);
-    u = _mm_or_pd(_mm_unpackhi_pd(u, u), u);
+    __m128d mm = _mm_max_pd(_mm_max_pd(m[0], m[1]), _mm_max_pd(m[2], m[3]));
+    __m128d uu = _mm_or_pd(_mm_or_pd(u[0], u[1]), _mm_or_pd(u[2], u[3]));
+    mm = _mm_max_sd(_mm_unpackhi_pd(mm, mm), mm);
+    uu = _mm_or_pd(_mm_unpackhi_pd(uu, uu), uu);
     for (; i < n; ++i) {
         const __m128d v = _mm_and_pd(_mm_load_sd(x + i), mask);
-        m = _mm_max_sd(v, m);
-        u = _mm_or_pd(u, _mm_cmpunord_sd(v, v));
+        mm = _mm_max_sd(v, mm);
+        uu = _mm_or_pd(uu, _mm_cmpunord_sd(v, v));
     }
-    nan = (_mm_movemask_pd(u) & 1) != 0;
-    return _mm_cvtsd_f64(m);
+    nan = (_mm_movemask_pd(uu) & 1) != 0;
+    return _mm_cvtsd_f64(mm);
 }
 
 // m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
@@ -205,10 +213,13 @@ SIMULATION_BASE_AVX2 inline void invert(double* x, std::size_t n) {
 SIMULATION_BASE_AVX2 inline void absolute(double* x, std::size_t n) {
     const __m256d mask = signMask();
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + 16 <= n; i += 16) {
         _mm256_storeu_pd(x + i, _mm256_and_pd(_mm256_loadu_pd(x + i), mask));
         _mm256_storeu_pd(x + i + 4, _mm256_and_pd(_mm256_loadu_pd(x + i + 4), mask));
+        _mm256_storeu_pd(x + i + 8, _mm256_and_pd(_mm256_loadu_pd(x + i + 8), mask));
+        _mm256_storeu_pd(x + i + 12, _mm256_and_pd(_mm256_loadu_pd(x + i + 12), mask));
     }
+    for (; i + 4 <= n; i += 4) _mm256_storeu_pd(x + i, _mm256_and_pd(_mm256_loadu_pd(x + i), mask));
     const __m128d mask1 = _mm256_castpd256_pd128(mask);
     for (; i < n; ++i) _mm_store_sd(x + i, _mm_and_pd(_mm_load_sd(x + i), mask1));
 }
@@ -216,10 +227,18 @@ SIMULATION_BASE_AVX2 inline void absolute(double* x, std::size_t n) {
 // y[i] = x[i] if x[i] > y[i], else y[i] (see baseline::maximum for MAXPD)
 SIMULATION_BASE_AVX2 inline void maximum(const double* x, double* y, std::size_t n) {
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + 16 <= n; i += 16) {
+        const __m256d m0 = _mm256_max_pd(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i));
+        const __m256d m1 = _mm256_max_pd(_mm256_loadu_pd(x + i + 4), _mm256_loadu_pd(y + i + 4));
+        const __m256d m2 = _mm256_max_pd(_mm256_loadu_pd(x + i + 8), _mm256_loadu_pd(y + i + 8));
+        const __m256d m3 = _mm256_max_pd(_mm256_loadu_pd(x + i + 12), _mm256_loadu_pd(y + i + 12));
+        _mm256_storeu_pd(y + i, m0);
+        _mm256_storeu_pd(y + i + 4, m1);
+        _mm256_storeu_pd(y + i + 8, m2);
+        _mm256_storeu_pd(y + i + 12, m3);
+    }
+    for (; i + 4 <= n; i += 4) {
         _mm256_storeu_pd(y + i, _mm256_max_pd(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i)));
-        _mm256_storeu_pd(y + i + 4,
-                         _mm256_max_pd(_mm256_loadu_pd(x + i + 4), _mm256_loadu_pd(y + i + 4)));
     }
     for (; i < n; ++i) _mm_store_sd(y + i, _mm_max_sd(_mm_load_sd(x + i), _mm_load_sd(y + i)));
 }
@@ -228,11 +247,19 @@ SIMULATION_BASE_AVX2 inline void maximum(const double* x, double* y, std::size_t
 SIMULATION_BASE_AVX2 inline void axpy(double a, const double* x, double* y, std::size_t n) {
     const __m256d av = _mm256_set1_pd(a);
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
+    for (; i + 16 <= n; i += 16) {
         const __m256d p0 = _mm256_mul_pd(av, _mm256_loadu_pd(x + i));
         const __m256d p1 = _mm256_mul_pd(av, _mm256_loadu_pd(x + i + 4));
+        const __m256d p2 = _mm256_mul_pd(av, _mm256_loadu_pd(x + i + 8));
+        const __m256d p3 = _mm256_mul_pd(av, _mm256_loadu_pd(x + i + 12));
         _mm256_storeu_pd(y + i, _mm256_add_pd(p0, _mm256_loadu_pd(y + i)));
         _mm256_storeu_pd(y + i + 4, _mm256_add_pd(p1, _mm256_loadu_pd(y + i + 4)));
+        _mm256_storeu_pd(y + i + 8, _mm256_add_pd(p2, _mm256_loadu_pd(y + i + 8)));
+        _mm256_storeu_pd(y + i + 12, _mm256_add_pd(p3, _mm256_loadu_pd(y + i + 12)));
+    }
+    for (; i + 4 <= n; i += 4) {
+        const __m256d p = _mm256_mul_pd(av, _mm256_loadu_pd(x + i));
+        _mm256_storeu_pd(y + i, _mm256_add_pd(p, _mm256_loadu_pd(y + i)));
     }
     for (; i < n; ++i) y[i] = a * x[i] + y[i];
 }
@@ -240,33 +267,37 @@ SIMULATION_BASE_AVX2 inline void axpy(double a, const double* x, double* y, std:
 // The largest |x[i]| with a NaN flag (see baseline::maxAbs).
 SIMULATION_BASE_AVX2 inline double maxAbs(const double* x, std::size_t n, bool& nan) {
     const __m256d mask = signMask();
-    __m256d m0 = _mm256_setzero_pd();
-    __m256d m1 = _mm256_setzero_pd();
-    __m256d u0 = _mm256_setzero_pd();
-    __m256d u1 = _mm256_setzero_pd();
+    __m256d m[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                    _mm256_setzero_pd()};
+    __m256d u[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
+                    _mm256_setzero_pd()};
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m256d v0 = _mm256_and_pd(_mm256_loadu_pd(x + i), mask);
-        const __m256d v1 = _mm256_and_pd(_mm256_loadu_pd(x + i + 4), mask);
-        m0 = _mm256_max_pd(v0, m0);
-        m1 = _mm256_max_pd(v1, m1);
-        u0 = _mm256_cmp_pd(u0, v0, _CMP_UNORD_Q);
-        u1 = _mm256_cmp_pd(u1, v1, _CMP_UNORD_Q);
+    for (; i + 16 <= n; i += 16) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const __m256d v = _mm256_and_pd(_mm256_loadu_pd(x + i + 4 * k), mask);
+            m[k] = _mm256_max_pd(v, m[k]);
+            u[k] = _mm256_cmp_pd(u[k], v, _CMP_UNORD_Q);
+        }
     }
-    const __m256d m4 = _mm256_max_pd(m0, m1);
-    const __m256d u4 = _mm256_or_pd(u0, u1);
-    __m128d m = _mm_max_pd(_mm256_extractf128_pd(m4, 1), _mm256_castpd256_pd128(m4));
-    __m128d u = _mm_or_pd(_mm256_extractf128_pd(u4, 1), _mm256_castpd256_pd128(u4));
-    m = _mm_max_sd(_mm_unpackhi_pd(m, m), m);
-    u = _mm_or_pd(_mm_unpackhi_pd(u, u), u);
+    for (; i + 4 <= n; i += 4) {  // whole vectors of the tail
+        const __m256d v = _mm256_and_pd(_mm256_loadu_pd(x + i), mask);
+        m[0] = _mm256_max_pd(v, m[0]);
+        u[0] = _mm256_cmp_pd(u[0], v, _CMP_UNORD_Q);
+    }
+    const __m256d m4 = _mm256_max_pd(_mm256_max_pd(m[0], m[1]), _mm256_max_pd(m[2], m[3]));
+    const __m256d u4 = _mm256_or_pd(_mm256_or_pd(u[0], u[1]), _mm256_or_pd(u[2], u[3]));
+    __m128d mm = _mm_max_pd(_mm256_extractf128_pd(m4, 1), _mm256_castpd256_pd128(m4));
+    __m128d uu = _mm_or_pd(_mm256_extractf128_pd(u4, 1), _mm256_castpd256_pd128(u4));
+    mm = _mm_max_sd(_mm_unpackhi_pd(mm, mm), mm);
+    uu = _mm_or_pd(_mm_unpackhi_pd(uu, uu), uu);
     const __m128d mask1 = _mm256_castpd256_pd128(mask);
     for (; i < n; ++i) {
         const __m128d v = _mm_and_pd(_mm_load_sd(x + i), mask1);
-        m = _mm_max_sd(v, m);
-        u = _mm_or_pd(u, _mm_cmpunord_sd(v, v));
+        mm = _mm_max_sd(v, mm);
+        uu = _mm_or_pd(uu, _mm_cmpunord_sd(v, v));
     }
-    nan = (_mm_movemask_pd(u) & 1) != 0;
-    return _mm_cvtsd_f64(m);
+    nan = (_mm_movemask_pd(uu) & 1) != 0;
+    return _mm_cvtsd_f64(mm);
 }
 
 // m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
