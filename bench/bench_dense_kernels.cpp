@@ -8,16 +8,18 @@
 //             to show what the AVX2 version buys;
 //   eigen     Eigen 3 at -O3 -march=native, when installed;
 //   openblas  single-threaded OpenBLAS (axpy, dot, nrm2, idamax), when installed;
-// and, first, the machine's limits: a STREAM-like copy and triad and a
-// read-only sum for memory bandwidth, a vector divide loop for divide
+// and, first, the machine's limits: a STREAM-like copy, in-place scale and
+// triad and a read-only sum for memory bandwidth, a vector divide loop for divide
 // throughput and a dependent add chain for add latency (machine_limits.cpp).
 //
 // Each run reports, as counters: ns per element, GB/s (the kernel's reads and
 // writes per element over its time), and for the library's kernels the ratio
 // to the best peer (vs_peer) and to the limit (vs_limit). A kernel's limit is
-// the slower of its bandwidth floor (its bytes per element at the copy, triad
-// or read bandwidth measured at the same n; the triad is a[i] = a[i] + s b[i],
-// two arrays like the kernels with two operands) and its compute floor: divide
+// the slower of its bandwidth floor (its bytes per element at the bandwidth of
+// the limit loop with the same traffic, measured at the same n: the in-place
+// scale a[i] = s a[i] for the kernels that overwrite their one operand, the
+// triad a[i] = a[i] + s b[i] for those with two, the read-only sum for the
+// reductions; the copy is reported for reference) and its compute floor: divide
 // throughput for dvdiv and dvinv, one add latency per element for dvdot and
 // dvnrm2, and a plain loop calling pow for dvpow. The ratios and the table
 // printed at the end use the best run of each benchmark so far (the machine
@@ -121,7 +123,7 @@ const Operands& operands(std::size_t n) {
 
 // --- Kernels and their limits. ---
 
-enum class Bandwidth { copy, triad, read };
+enum class Bandwidth { copy, scale, triad, read };
 enum class Compute { none, divide, add, pow };
 enum class Op { div, inv, pow, abs, max, axpy, dot, nrm2, nrminf };
 
@@ -135,9 +137,9 @@ struct Kernel {
 
 const Kernel kKernels[] = {
     {Op::div, "dvdiv", 24, Bandwidth::triad, Compute::divide},
-    {Op::inv, "dvinv", 16, Bandwidth::copy, Compute::divide},
-    {Op::pow, "dvpow", 16, Bandwidth::copy, Compute::pow},
-    {Op::abs, "dvabs", 16, Bandwidth::copy, Compute::none},
+    {Op::inv, "dvinv", 16, Bandwidth::scale, Compute::divide},
+    {Op::pow, "dvpow", 16, Bandwidth::scale, Compute::pow},
+    {Op::abs, "dvabs", 16, Bandwidth::scale, Compute::none},
     {Op::max, "dvmax", 24, Bandwidth::triad, Compute::none},
     {Op::axpy, "dvaxpy", 24, Bandwidth::triad, Compute::none},
     {Op::dot, "dvdot", 16, Bandwidth::read, Compute::add},
@@ -146,10 +148,20 @@ const Kernel kKernels[] = {
 };
 
 const char* bandwidthName(Bandwidth b) {
-    return b == Bandwidth::copy ? "copy" : b == Bandwidth::triad ? "triad" : "read";
+    switch (b) {
+        case Bandwidth::copy:
+            return "copy";
+        case Bandwidth::scale:
+            return "scale";
+        case Bandwidth::triad:
+            return "triad";
+        case Bandwidth::read:
+            break;
+    }
+    return "read";
 }
 double bandwidthBytes(Bandwidth b) {
-    return b == Bandwidth::copy ? 16 : b == Bandwidth::triad ? 24 : 8;
+    return b == Bandwidth::triad ? 24 : b == Bandwidth::read ? 8 : 16;
 }
 
 // The kernel's floor in ns per element at size n, from this run's limits.
@@ -324,24 +336,31 @@ void runLibrary(benchmark::State& state, const Kernel& k, std::size_t n) {
 
 // --- Limits. ---
 
+// Each limit works on fresh copies of the operands, allocated as the kernels'
+// are, so that the arrays sit at the same relative addresses.
 void registerLimits(std::size_t n) {
     const std::string size = std::to_string(n);
     benchmark::RegisterBenchmark(("limit/copy/" + size).c_str(), [n](benchmark::State& state) {
-        const Operands& data = operands(n);
-        Vec b(n, 0.0);
+        const Vec a = operands(n).x;
+        Vec b = operands(n).y;
         timed(state, key("limit", "copy", n), n, 16,
-              [&] { machine_limits::copy(data.x.data(), b.data(), n); });
+              [&] { machine_limits::copy(a.data(), b.data(), n); });
+    });
+    benchmark::RegisterBenchmark(("limit/scale/" + size).c_str(), [n](benchmark::State& state) {
+        Vec a = operands(n).x;
+        timed(state, key("limit", "scale", n), n, 16,
+              [&] { machine_limits::scale(a.data(), 1.0, n); });
     });
     benchmark::RegisterBenchmark(("limit/triad/" + size).c_str(), [n](benchmark::State& state) {
-        const Operands& data = operands(n);
-        Vec a = data.y;
+        const Vec b = operands(n).x;
+        Vec a = operands(n).y;
         timed(state, key("limit", "triad", n), n, 24,
-              [&] { machine_limits::triad(a.data(), data.x.data(), 1e-3, n); });
+              [&] { machine_limits::triad(a.data(), b.data(), 1e-3, n); });
     });
     benchmark::RegisterBenchmark(("limit/read/" + size).c_str(), [n](benchmark::State& state) {
-        const Operands& data = operands(n);
+        const Vec a = operands(n).x;
         timed(state, key("limit", "read", n), n, 8,
-              [&] { benchmark::DoNotOptimize(machine_limits::read(data.x.data(), n)); });
+              [&] { benchmark::DoNotOptimize(machine_limits::read(a.data(), n)); });
     });
 }
 
@@ -433,9 +452,9 @@ void printTable() {
     std::printf("limits: divide %.4f ns/elem, add latency %.4f ns\n",
                 result(key("limit", "divide", 0)), result(key("limit", "add", 0)));
     for (std::size_t n : kSizes) {
-        std::printf("bandwidth at n = %zu: copy %.1f GB/s, triad %.1f GB/s, read %.1f GB/s\n", n,
-                    16 / result(key("limit", "copy", n)), 24 / result(key("limit", "triad", n)),
-                    8 / result(key("limit", "read", n)));
+        std::printf("bandwidth at n = %zu: copy %.1f, scale %.1f, triad %.1f, read %.1f GB/s\n", n,
+                    16 / result(key("limit", "copy", n)), 16 / result(key("limit", "scale", n)),
+                    24 / result(key("limit", "triad", n)), 8 / result(key("limit", "read", n)));
     }
 }
 

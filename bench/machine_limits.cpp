@@ -11,6 +11,10 @@ void copy(const double* a, double* b, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) b[i] = a[i];
 }
 
+void scale(double* a, double s, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) a[i] = s * a[i];
+}
+
 void triad(double* a, const double* b, double s, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) a[i] = a[i] + s * b[i];
 }

@@ -12,6 +12,9 @@ namespace machine_limits {
 
 // b[i] = a[i]: 16 bytes per element.
 void copy(const double* a, double* b, std::size_t n);
+// a[i] = s * a[i], in place: 16 bytes per element, the traffic of the
+// kernels with one operand that they overwrite.
+void scale(double* a, double s, std::size_t n);
 // a[i] = a[i] + s * b[i]: 24 bytes per element. The triad in the form of the
 // kernels with two operands (two arrays, one of them written in place), so
 // that its footprint in each cache level is theirs.

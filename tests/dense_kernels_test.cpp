@@ -397,6 +397,17 @@ const ElementCase kElementCases[] = {
      {3.0},
      {-0.3},
      {0x1p-54}},
+    // One vector as both operands (no y: the result is in x).
+    {"dvaxpy with x as y",
+     [](const Path& p, Vec& x, Vec&) { p.axpy(2.0, x, x); },
+     {1, 2},
+     {},
+     {3, 6}},
+    {"dvdiv with x as y",
+     [](const Path& p, Vec& x, Vec&) { p.div(x, x); },
+     {2, 0},
+     {},
+     {1, kIndefinite}},
 };
 
 Vec tiled(const std::vector<double>& values, std::size_t copies) {
@@ -409,7 +420,7 @@ TEST_P(DenseKernelPath, DocumentedElementWiseCases) {
     for (const ElementCase& c : kElementCases) {
         for (std::size_t copies : {1u, 5u}) {
             SCOPED_TRACE(::testing::Message() << c.name << ", " << copies << " copies");
-            const bool inPlace = c.y.empty();  // single-operand kernel: x is overwritten
+            const bool inPlace = c.y.empty();  // the result is in x
             Vec x = tiled(c.x, copies);
             Vec y = tiled(c.y, copies);
             c.kernel(GetParam(), x, y);
