@@ -21,7 +21,9 @@
 // triad a[i] = a[i] + s b[i] for those with two, the read-only sum for the
 // reductions; the copy is reported for reference) and its compute floor: divide
 // throughput for dvdiv and dvinv, one add latency per element for dvdot and
-// dvnrm2, and a plain loop calling pow for dvpow. The ratios and the table
+// dvnrm2, and a plain loop calling pow for dvpow. Each kernel's bandwidth loop
+// runs again right before the kernel (<kernel>/limit_<loop>/<n>), and that
+// run is the one its ratio uses: bandwidth on a shared machine drifts. The ratios and the table
 // printed at the end use the best run of each benchmark so far (the machine
 // may be shared; --benchmark_repetitions=3 gives each figure three chances).
 //
@@ -166,8 +168,9 @@ double bandwidthBytes(Bandwidth b) {
 
 // The kernel's floor in ns per element at size n, from this run's limits.
 double limitNs(const Kernel& k, std::size_t n) {
-    const std::string b = bandwidthName(k.bandwidth);
-    const double bandwidthNs = result(key("limit", b, n)) / bandwidthBytes(k.bandwidth) * k.bytes;
+    double bandwidthNs = result(key(k.name, "limit", n));  // measured just before the kernel
+    if (bandwidthNs == 0) bandwidthNs = result(key("limit", bandwidthName(k.bandwidth), n));
+    bandwidthNs = bandwidthNs / bandwidthBytes(k.bandwidth) * k.bytes;
     double computeNs = 0.0;
     if (k.compute == Compute::divide) computeNs = result(key("limit", "divide", 0));
     if (k.compute == Compute::add) computeNs = result(key("limit", "add", 0));
@@ -336,32 +339,37 @@ void runLibrary(benchmark::State& state, const Kernel& k, std::size_t n) {
 
 // --- Limits. ---
 
-// Each limit works on fresh copies of the operands, allocated as the kernels'
-// are, so that the arrays sit at the same relative addresses.
+// One bandwidth loop at size n, recorded under `k`. Each works on fresh
+// copies of the operands, allocated as the kernels' are, so that the arrays
+// sit at the same relative addresses.
+void runBandwidthLimit(benchmark::State& state, Bandwidth b, std::size_t n, const std::string& k) {
+    Vec a = operands(n).x;
+    Vec c = operands(n).y;
+    const double bytes = bandwidthBytes(b);
+    switch (b) {
+        case Bandwidth::copy:
+            timed(state, k, n, bytes, [&] { machine_limits::copy(a.data(), c.data(), n); });
+            break;
+        case Bandwidth::scale:
+            timed(state, k, n, bytes, [&] { machine_limits::scale(a.data(), 1.0, n); });
+            break;
+        case Bandwidth::triad:
+            timed(state, k, n, bytes, [&] { machine_limits::triad(c.data(), a.data(), 1e-3, n); });
+            break;
+        case Bandwidth::read:
+            timed(state, k, n, bytes,
+                  [&] { benchmark::DoNotOptimize(machine_limits::read(a.data(), n)); });
+            break;
+    }
+}
+
 void registerLimits(std::size_t n) {
-    const std::string size = std::to_string(n);
-    benchmark::RegisterBenchmark(("limit/copy/" + size).c_str(), [n](benchmark::State& state) {
-        const Vec a = operands(n).x;
-        Vec b = operands(n).y;
-        timed(state, key("limit", "copy", n), n, 16,
-              [&] { machine_limits::copy(a.data(), b.data(), n); });
-    });
-    benchmark::RegisterBenchmark(("limit/scale/" + size).c_str(), [n](benchmark::State& state) {
-        Vec a = operands(n).x;
-        timed(state, key("limit", "scale", n), n, 16,
-              [&] { machine_limits::scale(a.data(), 1.0, n); });
-    });
-    benchmark::RegisterBenchmark(("limit/triad/" + size).c_str(), [n](benchmark::State& state) {
-        const Vec b = operands(n).x;
-        Vec a = operands(n).y;
-        timed(state, key("limit", "triad", n), n, 24,
-              [&] { machine_limits::triad(a.data(), b.data(), 1e-3, n); });
-    });
-    benchmark::RegisterBenchmark(("limit/read/" + size).c_str(), [n](benchmark::State& state) {
-        const Vec a = operands(n).x;
-        timed(state, key("limit", "read", n), n, 8,
-              [&] { benchmark::DoNotOptimize(machine_limits::read(a.data(), n)); });
-    });
+    for (Bandwidth b : {Bandwidth::copy, Bandwidth::scale, Bandwidth::triad, Bandwidth::read}) {
+        const std::string name = std::string("limit/") + bandwidthName(b) + "/" + std::to_string(n);
+        benchmark::RegisterBenchmark(name.c_str(), [b, n](benchmark::State& state) {
+            runBandwidthLimit(state, b, n, key("limit", bandwidthName(b), n));
+        });
+    }
 }
 
 void registerComputeLimits() {
@@ -391,6 +399,13 @@ void registerKernels(std::size_t n) {
         const Kernel* k = &kernel;
         const std::string prefix = std::string(k->name) + "/";
         const std::string size = "/" + std::to_string(n);
+        // The kernel's bandwidth loop again, right before it: memory bandwidth
+        // on a shared machine drifts within a run.
+        benchmark::RegisterBenchmark(
+            (prefix + "limit_" + bandwidthName(k->bandwidth) + size).c_str(),
+            [k, n](benchmark::State& state) {
+                runBandwidthLimit(state, k->bandwidth, n, key(k->name, "limit", n));
+            });
         const bool blas = prefix == "dvaxpy/" || prefix == "dvdot/" || prefix == "dvnrm2/" ||
                           prefix == "dvnrminf/";
         if (prefix == "dvpow/") {
