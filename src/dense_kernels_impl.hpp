@@ -142,25 +142,32 @@ inline void axpy(double a, const double* x, double* y, std::size_t n) {
 }
 
 // The largest |x[i]|, i = 0 .. n - 1, starting from +0.0, with `nan` set when
-// some x[i] is a NaN (the maximum then ignores NaNs). Without NaNs every
+// some x[i] is a NaN (the maximum is then of no use). Without NaNs every
 // |x[i]| is +0.0 or larger and the largest one is a single bit pattern, so any
-// order of comparisons gives the sequential result. The NaN test is an
-// unordered compare chained through its own all-ones (NaN) result: it raises
-// no flag a quiet NaN does not.
+// order of comparisons gives the sequential result. The NaN test costs one
+// unordered compare per two vectors: a = max(v0, v1) is a NaN where v1 is
+// (MAXPD returns its second operand on a NaN), so unord(v0, a) holds where v0
+// or v1 is a NaN. Quiet compares and bitwise ORs raise no flag that the
+// sequential comparisons do not.
 inline double maxAbs(const double* x, std::size_t n, bool& nan) {
     const __m128d mask = signMask();
-    __m128d m[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
-    __m128d u[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+    __m128d m0 = _mm_setzero_pd();
+    __m128d m1 = _mm_setzero_pd();
+    __m128d u = _mm_setzero_pd();
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            const __m128d v = _mm_and_pd(_mm_loadu_pd(x + i + 2 * k), mask);
-            m[k] = _mm_max_pd(v, m[k]);
-            u[k] = _mm_cmpunord_pd(u[k], v);
-        }
+        const __m128d v0 = _mm_and_pd(_mm_loadu_pd(x + i), mask);
+        const __m128d v1 = _mm_and_pd(_mm_loadu_pd(x + i + 2), mask);
+        const __m128d v2 = _mm_and_pd(_mm_loadu_pd(x + i + 4), mask);
+        const __m128d v3 = _mm_and_pd(_mm_loadu_pd(x + i + 6), mask);
+        const __m128d a = _mm_max_pd(v0, v1);  // a NaN where v1 is
+        const __m128d b = _mm_max_pd(v2, v3);  // b NaN where v3 is
+        u = _mm_or_pd(u, _mm_or_pd(_mm_cmpunord_pd(v0, a), _mm_cmpunord_pd(v2, b)));
+        m0 = _mm_max_pd(a, m0);
+        m1 = _mm_max_pd(b, m1);
     }
-    __m128d mm = _mm_max_pd(_mm_max_pd(m[0], m[1]), _mm_max_pd(m[2], m[3]));
-    __m128d uu = _mm_or_pd(_mm_or_pd(u[0], u[1]), _mm_or_pd(u[2], u[3]));
+    __m128d mm = _mm_max_pd(m0, m1);
+    __m128d uu = u;
     mm = _mm_max_sd(_mm_unpackhi_pd(mm, mm), mm);
     uu = _mm_or_pd(_mm_unpackhi_pd(uu, uu), uu);
     for (; i < n; ++i) {
@@ -267,25 +274,29 @@ SIMULATION_BASE_AVX2 inline void axpy(double a, const double* x, double* y, std:
 // The largest |x[i]| with a NaN flag (see baseline::maxAbs).
 SIMULATION_BASE_AVX2 inline double maxAbs(const double* x, std::size_t n, bool& nan) {
     const __m256d mask = signMask();
-    __m256d m[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
-                    _mm256_setzero_pd()};
-    __m256d u[4] = {_mm256_setzero_pd(), _mm256_setzero_pd(), _mm256_setzero_pd(),
-                    _mm256_setzero_pd()};
+    __m256d m0 = _mm256_setzero_pd();
+    __m256d m1 = _mm256_setzero_pd();
+    __m256d u = _mm256_setzero_pd();
     std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            const __m256d v = _mm256_and_pd(_mm256_loadu_pd(x + i + 4 * k), mask);
-            m[k] = _mm256_max_pd(v, m[k]);
-            u[k] = _mm256_cmp_pd(u[k], v, _CMP_UNORD_Q);
-        }
+        const __m256d v0 = _mm256_and_pd(_mm256_loadu_pd(x + i), mask);
+        const __m256d v1 = _mm256_and_pd(_mm256_loadu_pd(x + i + 4), mask);
+        const __m256d v2 = _mm256_and_pd(_mm256_loadu_pd(x + i + 8), mask);
+        const __m256d v3 = _mm256_and_pd(_mm256_loadu_pd(x + i + 12), mask);
+        const __m256d a = _mm256_max_pd(v0, v1);  // a NaN where v1 is
+        const __m256d b = _mm256_max_pd(v2, v3);  // b NaN where v3 is
+        u = _mm256_or_pd(u, _mm256_or_pd(_mm256_cmp_pd(v0, a, _CMP_UNORD_Q),
+                                         _mm256_cmp_pd(v2, b, _CMP_UNORD_Q)));
+        m0 = _mm256_max_pd(a, m0);
+        m1 = _mm256_max_pd(b, m1);
     }
     for (; i + 4 <= n; i += 4) {  // whole vectors of the tail
         const __m256d v = _mm256_and_pd(_mm256_loadu_pd(x + i), mask);
-        m[0] = _mm256_max_pd(v, m[0]);
-        u[0] = _mm256_cmp_pd(u[0], v, _CMP_UNORD_Q);
+        m0 = _mm256_max_pd(v, m0);
+        u = _mm256_or_pd(u, _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
     }
-    const __m256d m4 = _mm256_max_pd(_mm256_max_pd(m[0], m[1]), _mm256_max_pd(m[2], m[3]));
-    const __m256d u4 = _mm256_or_pd(_mm256_or_pd(u[0], u[1]), _mm256_or_pd(u[2], u[3]));
+    const __m256d m4 = _mm256_max_pd(m0, m1);
+    const __m256d u4 = u;
     __m128d mm = _mm_max_pd(_mm256_extractf128_pd(m4, 1), _mm256_castpd256_pd128(m4));
     __m128d uu = _mm_or_pd(_mm256_extractf128_pd(u4, 1), _mm256_castpd256_pd128(u4));
     mm = _mm_max_sd(_mm_unpackhi_pd(mm, mm), mm);
