@@ -271,14 +271,20 @@ SIMULATION_BASE_AVX2 inline void axpy(double a, const double* x, double* y, std:
     for (; i < n; ++i) y[i] = a * x[i] + y[i];
 }
 
-// The largest |x[i]| with a NaN flag (see baseline::maxAbs).
-SIMULATION_BASE_AVX2 inline double maxAbs(const double* x, std::size_t n, bool& nan) {
+// The main loop of avx2::maxAbs over elements i, i + 16, ...: the running
+// maxima m0 and m1 and the NaN mask u (see baseline::maxAbs). For operands
+// beyond the L1 cache the loop also prefetches 2 KiB ahead, which keeps it
+// at the read bandwidth of the outer caches; within L1 the prefetches would
+// only take load slots.
+template <bool kPrefetch>
+SIMULATION_BASE_AVX2 inline void maxAbsSteps(const double* x, std::size_t n, std::size_t& i,
+                                             __m256d& m0, __m256d& m1, __m256d& u) {
     const __m256d mask = signMask();
-    __m256d m0 = _mm256_setzero_pd();
-    __m256d m1 = _mm256_setzero_pd();
-    __m256d u = _mm256_setzero_pd();
-    std::size_t i = 0;
     for (; i + 16 <= n; i += 16) {
+        if (kPrefetch) {
+            common::prefetchAhead(x + i);
+            common::prefetchAhead(x + i + 8);
+        }
         const __m256d v0 = _mm256_and_pd(_mm256_loadu_pd(x + i), mask);
         const __m256d v1 = _mm256_and_pd(_mm256_loadu_pd(x + i + 4), mask);
         const __m256d v2 = _mm256_and_pd(_mm256_loadu_pd(x + i + 8), mask);
@@ -290,15 +296,28 @@ SIMULATION_BASE_AVX2 inline double maxAbs(const double* x, std::size_t n, bool& 
         m0 = _mm256_max_pd(a, m0);
         m1 = _mm256_max_pd(b, m1);
     }
+}
+
+// The largest |x[i]| with a NaN flag (see baseline::maxAbs).
+SIMULATION_BASE_AVX2 inline double maxAbs(const double* x, std::size_t n, bool& nan) {
+    const __m256d mask = signMask();
+    __m256d m0 = _mm256_setzero_pd();
+    __m256d m1 = _mm256_setzero_pd();
+    __m256d u = _mm256_setzero_pd();
+    std::size_t i = 0;
+    if (n > 4096) {
+        maxAbsSteps<true>(x, n, i, m0, m1, u);
+    } else {
+        maxAbsSteps<false>(x, n, i, m0, m1, u);
+    }
     for (; i + 4 <= n; i += 4) {  // whole vectors of the tail
         const __m256d v = _mm256_and_pd(_mm256_loadu_pd(x + i), mask);
         m0 = _mm256_max_pd(v, m0);
         u = _mm256_or_pd(u, _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
     }
     const __m256d m4 = _mm256_max_pd(m0, m1);
-    const __m256d u4 = u;
     __m128d mm = _mm_max_pd(_mm256_extractf128_pd(m4, 1), _mm256_castpd256_pd128(m4));
-    __m128d uu = _mm_or_pd(_mm256_extractf128_pd(u4, 1), _mm256_castpd256_pd128(u4));
+    __m128d uu = _mm_or_pd(_mm256_extractf128_pd(u, 1), _mm256_castpd256_pd128(u));
     mm = _mm_max_sd(_mm_unpackhi_pd(mm, mm), mm);
     uu = _mm_or_pd(_mm_unpackhi_pd(uu, uu), uu);
     const __m128d mask1 = _mm256_castpd256_pd128(mask);
