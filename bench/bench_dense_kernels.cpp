@@ -21,11 +21,12 @@
 // triad a[i] = a[i] + s b[i] for those with two, the read-only sum for the
 // reductions; the copy is reported for reference) and its compute floor: divide
 // throughput for dvdiv and dvinv, one add latency per element for dvdot and
-// dvnrm2, and a plain loop calling pow for dvpow. Each kernel's bandwidth loop
-// runs again right before the kernel (<kernel>/limit_<loop>/<n>), and that
-// run is the one its ratio uses: bandwidth on a shared machine drifts. The ratios and the table
-// printed at the end use the best run of each benchmark so far (the machine
-// may be shared; --benchmark_repetitions=3 gives each figure three chances).
+// dvnrm2, and a plain loop calling pow for dvpow. Each kernel's limit loops
+// run again right before the kernel (<kernel>/limit_<loop>/<n>), and those
+// runs are the ones its ratio uses: bandwidth and clock rate on a shared
+// machine drift within a run. The ratios and the table printed at the end use
+// the best run of each benchmark so far (--benchmark_repetitions=3 gives each
+// figure three chances).
 //
 // The element-wise kernels run in place, over and over, on data that stays
 // ordinary: y = x / y and x = 1 / x alternate between two values, dvpow
@@ -171,9 +172,11 @@ double limitNs(const Kernel& k, std::size_t n) {
     double bandwidthNs = result(key(k.name, "limit", n));  // measured just before the kernel
     if (bandwidthNs == 0) bandwidthNs = result(key("limit", bandwidthName(k.bandwidth), n));
     bandwidthNs = bandwidthNs / bandwidthBytes(k.bandwidth) * k.bytes;
-    double computeNs = 0.0;
-    if (k.compute == Compute::divide) computeNs = result(key("limit", "divide", 0));
-    if (k.compute == Compute::add) computeNs = result(key("limit", "add", 0));
+    double computeNs = result(key(k.name, "limit_compute", n));  // also just before it
+    if (computeNs == 0 && k.compute == Compute::divide) {
+        computeNs = result(key("limit", "divide", 0));
+    }
+    if (computeNs == 0 && k.compute == Compute::add) computeNs = result(key("limit", "add", 0));
     if (k.compute == Compute::pow) computeNs = result(key("dvpow", "plain", n));
     return std::max(bandwidthNs, computeNs);
 }
@@ -372,25 +375,39 @@ void registerLimits(std::size_t n) {
     }
 }
 
-void registerComputeLimits() {
+// 8 chains of kRounds divides of `lanes` elements; recorded under `k` as the
+// best of the widths measured so far, the faster width being the limit.
+void runDivideLimit(benchmark::State& state, int lanes, const std::string& k) {
     constexpr std::size_t kRounds = 1000;
-    // 8 chains of kRounds divides of `lanes` elements; the faster width is the limit.
-    for (int lanes : {2, 4}) {
-        const std::string name = "limit/divide_" + std::to_string(64 * lanes) + "bit";
-        benchmark::RegisterBenchmark(name.c_str(), [lanes](benchmark::State& state) {
-            const std::size_t elements = kRounds * 8 * static_cast<std::size_t>(lanes);
-            const double ns =
-                timed(state, key("limit", "divide" + std::to_string(lanes), 0), elements, 0,
-                      [&] { benchmark::DoNotOptimize(machine_limits::divides(kRounds, lanes)); });
-            double& best = nsPerElement()[key("limit", "divide", 0)];
-            if (best == 0 || ns < best) best = ns;
-        });
-    }
-    benchmark::RegisterBenchmark("limit/add_latency", [](benchmark::State& state) {
-        constexpr std::size_t kAdds = 100000;
-        timed(state, key("limit", "add", 0), kAdds, 0,
-              [&] { benchmark::DoNotOptimize(machine_limits::addChain(kAdds, 1e-300)); });
+    const std::size_t elements = kRounds * 8 * static_cast<std::size_t>(lanes);
+    const double ns = timed(state, k + "/" + std::to_string(lanes), elements, 0, [&] {
+        benchmark::DoNotOptimize(machine_limits::divides(kRounds, lanes));
     });
+    double& best = nsPerElement()[k];
+    if (best == 0 || ns < best) best = ns;
+}
+
+void runAddLimit(benchmark::State& state, const std::string& k) {
+    constexpr std::size_t kAdds = 100000;
+    timed(state, k, kAdds, 0,
+          [&] { benchmark::DoNotOptimize(machine_limits::addChain(kAdds, 1e-300)); });
+}
+
+void registerComputeLimits(const std::string& prefix, const std::string& suffix,
+                           const std::string& k, Compute compute) {
+    if (compute == Compute::divide) {
+        for (int lanes : {2, 4}) {
+            const std::string name =
+                prefix + "divide_" + std::to_string(64 * lanes) + "bit" + suffix;
+            benchmark::RegisterBenchmark(name.c_str(), [lanes, k](benchmark::State& state) {
+                runDivideLimit(state, lanes, k);
+            });
+        }
+    }
+    if (compute == Compute::add) {
+        benchmark::RegisterBenchmark((prefix + "add_latency" + suffix).c_str(),
+                                     [k](benchmark::State& state) { runAddLimit(state, k); });
+    }
 }
 
 void registerKernels(std::size_t n) {
@@ -406,6 +423,8 @@ void registerKernels(std::size_t n) {
             [k, n](benchmark::State& state) {
                 runBandwidthLimit(state, k->bandwidth, n, key(k->name, "limit", n));
             });
+        registerComputeLimits(prefix + "limit_", size, key(k->name, "limit_compute", n),
+                              k->compute);
         const bool blas = prefix == "dvaxpy/" || prefix == "dvdot/" || prefix == "dvnrm2/" ||
                           prefix == "dvnrminf/";
         if (prefix == "dvpow/") {
@@ -479,7 +498,8 @@ int main(int argc, char** argv) {
 #ifdef SIMULATION_BASE_BENCH_HAVE_OPENBLAS
     openblas_set_num_threads(1);
 #endif
-    registerComputeLimits();
+    registerComputeLimits("limit/", "", key("limit", "divide", 0), Compute::divide);
+    registerComputeLimits("limit/", "", key("limit", "add", 0), Compute::add);
     for (std::size_t n : kSizes) {
         registerLimits(n);
         registerKernels(n);
