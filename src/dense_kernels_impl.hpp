@@ -11,8 +11,9 @@
 //             called where the CPU has AVX2. FMA is never enabled: a product
 //             is always rounded before it is added.
 //
-// Every function has the same shape: a main loop over whole vectors, then the
-// remaining elements one by one. The element-wise kernels compute each element
+// Every function has the same shape: a main loop over whole vectors (several
+// per step), then the remaining whole vectors, then the last elements one by
+// one. The element-wise kernels compute each element
 // with exactly the instruction the sequential definition names (DIVPD, MULPD
 // then ADDPD, ANDPD, MAXPD), so the bits are those of one operation at a time;
 // x and y may be the same array, since each element is read before it is
@@ -40,18 +41,19 @@ inline void power(double* x, std::size_t n, double p) {
     for (std::size_t i = 0; i < n; ++i) x[i] = std::pow(x[i], p);
 }
 
+// Asks for the cache line 2 KiB past p. A prefetch never faults, past the end
+// of an array included, and changes no result.
+inline void prefetchAhead(const double* p) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 2048));
+}
+
 // s = +0.0; s = s + x[i] * y[i], i = 0 .. n - 1, in order; returns s.
 // Four elements per step: the products are independent and computed ahead,
 // the additions into the one accumulator stay in index order, so the loop
 // runs at one add latency per element. That leaves the memory system idle
 // long enough that, for vectors far larger than the caches, the hardware
-// prefetchers alone fall behind; a prefetch 2 KiB ahead in both operands
-// keeps the loads off the chain. A prefetch never faults, past the end
-// included, and changes no result.
-inline void prefetchAhead(const double* p) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 2048));
-}
-
+// prefetchers alone fall behind; prefetching both operands 2 KiB ahead keeps
+// the loads off the chain.
 inline double dot(const double* x, const double* y, std::size_t n) {
     double s = 0.0;
     std::size_t i = 0;
