@@ -1,3 +1,513 @@
-// Placeholder until the benchmark is written.
+// The nine dense kernels against their peers and the machine's limits, all in
+// one run and on the same data.
+//
+// For every kernel and n = 1000 (in L1 cache), 100000 (L2/L3) and 10^7
+// (memory) this runs:
+//   library   the exported kernel, whichever version the dynamic linker chose;
+//   baseline  the SSE2 version, avx2 the AVX2 version (where the CPU has it),
+//             to show what the AVX2 version buys;
+//   eigen     Eigen 3 at -O3 -march=native, when installed;
+//   openblas  single-threaded OpenBLAS (axpy, dot, nrm2, idamax), when installed;
+// and, first, the machine's limits: a STREAM-like copy, in-place scale and
+// triad and a read-only sum for memory bandwidth, a vector divide loop for divide
+// throughput and a dependent add chain for add latency (machine_limits.cpp).
+//
+// Each run reports, as counters: ns per element, GB/s (the kernel's reads and
+// writes per element over its time), and for the library's kernels the ratio
+// to the best peer (vs_peer) and to the limit (vs_limit). A kernel's limit is
+// the slower of its bandwidth floor (its bytes per element at the bandwidth of
+// the limit loop with the same traffic, measured at the same n: the in-place
+// scale a[i] = s a[i] for the kernels that overwrite their one operand, the
+// triad a[i] = a[i] + s b[i] for those with two, the read-only sum for the
+// reductions; the copy is reported for reference) and its compute floor: divide
+// throughput for dvdiv and dvinv, one add latency per element for dvdot and
+// dvnrm2, and a plain loop calling pow for dvpow. Each kernel's limit loops
+// run again right before the kernel (<kernel>/limit_<loop>/<n>), and those
+// runs are the ones its ratio uses: bandwidth and clock rate on a shared
+// machine drift within a run. The ratios and the table printed at the end use
+// the best run of each benchmark so far (--benchmark_repetitions=3 gives each
+// figure three chances).
+//
+// The element-wise kernels run in place, over and over, on data that stays
+// ordinary: y = x / y and x = 1 / x alternate between two values, dvpow
+// alternates p = 0.75 and p = 4/3, dvaxpy adds 1e-3 x.
 #include <benchmark/benchmark.h>
-BENCHMARK_MAIN();
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../src/dense_kernels_impl.hpp"
+#include "machine_limits.hpp"
+#include "simulation_base/dense_kernels.hpp"
+
+#ifdef SIMULATION_BASE_BENCH_HAVE_EIGEN
+#include "peers_eigen.hpp"
+#endif
+#ifdef SIMULATION_BASE_BENCH_HAVE_OPENBLAS
+#include <cblas.h>
+#endif
+
+namespace {
+
+using simulation_base::FixedVector;
+using Vec = FixedVector<double>;
+namespace kernels = simulation_base::kernels;
+
+const std::size_t kSizes[] = {1000, 100000, 10000000};
+
+// --- Results of this run, for the ratios. ---
+
+std::map<std::string, double>& nsPerElement() {
+    static std::map<std::string, double> results;
+    return results;
+}
+
+std::string key(const std::string& kernel, const std::string& variant, std::size_t n) {
+    return kernel + "/" + variant + "/" + std::to_string(n);
+}
+
+double result(const std::string& k) {
+    const auto found = nsPerElement().find(k);
+    return found == nsPerElement().end() ? 0.0 : found->second;
+}
+
+// Times the benchmark loop itself and records ns per element and GB/s.
+template <class Body>
+double timed(benchmark::State& state, const std::string& k, std::size_t n, double bytes,
+             Body body) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        body();
+        benchmark::ClobberMemory();  // the stores of one pass happen before the next
+    }
+    const std::chrono::duration<double, std::nano> elapsed =
+        std::chrono::steady_clock::now() - start;
+    const double perElement =
+        elapsed.count() / (static_cast<double>(state.iterations()) * static_cast<double>(n));
+    double& best = nsPerElement()[k];  // the best run counts: the machine is shared
+    if (best == 0 || perElement < best) best = perElement;
+    state.counters["ns_per_elem"] = perElement;
+    if (bytes > 0) state.counters["GBps"] = bytes / perElement;
+    return perElement;
+}
+
+// --- Operands: random ordinary values, the same for every variant. ---
+
+struct Operands {
+    explicit Operands(std::size_t count) : n(count), x(count), y(count), positive(count) {
+        std::mt19937_64 rng(42);
+        std::uniform_real_distribution<double> magnitude(0.5, 2.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            x[i] = (rng() & 1) ? magnitude(rng) : -magnitude(rng);
+            y[i] = (rng() & 1) ? magnitude(rng) : -magnitude(rng);
+            positive[i] = magnitude(rng);
+        }
+    }
+    std::size_t n;
+    Vec x, y, positive;
+};
+
+// One size at a time: the benchmarks of a size run together.
+const Operands& operands(std::size_t n) {
+    static std::unique_ptr<Operands> cached;
+    if (!cached || cached->n != n) {
+        cached.reset();
+        cached = std::make_unique<Operands>(n);
+    }
+    return *cached;
+}
+
+// --- Kernels and their limits. ---
+
+enum class Bandwidth { copy, scale, triad, read };
+enum class Compute { none, divide, add, pow };
+enum class Op { div, inv, pow, abs, max, axpy, dot, nrm2, nrminf };
+
+struct Kernel {
+    Op op;
+    const char* name;
+    double bytes;  // reads and writes per element
+    Bandwidth bandwidth;
+    Compute compute;
+};
+
+const Kernel kKernels[] = {
+    {Op::div, "dvdiv", 24, Bandwidth::triad, Compute::divide},
+    {Op::inv, "dvinv", 16, Bandwidth::scale, Compute::divide},
+    {Op::pow, "dvpow", 16, Bandwidth::scale, Compute::pow},
+    {Op::abs, "dvabs", 16, Bandwidth::scale, Compute::none},
+    {Op::max, "dvmax", 24, Bandwidth::triad, Compute::none},
+    {Op::axpy, "dvaxpy", 24, Bandwidth::triad, Compute::none},
+    {Op::dot, "dvdot", 16, Bandwidth::read, Compute::add},
+    {Op::nrm2, "dvnrm2", 8, Bandwidth::read, Compute::add},
+    {Op::nrminf, "dvnrminf", 8, Bandwidth::read, Compute::none},
+};
+
+const char* bandwidthName(Bandwidth b) {
+    switch (b) {
+        case Bandwidth::copy:
+            return "copy";
+        case Bandwidth::scale:
+            return "scale";
+        case Bandwidth::triad:
+            return "triad";
+        case Bandwidth::read:
+            break;
+    }
+    return "read";
+}
+double bandwidthBytes(Bandwidth b) {
+    return b == Bandwidth::triad ? 24 : b == Bandwidth::read ? 8 : 16;
+}
+
+// The kernel's floor in ns per element at size n, from this run's limits.
+double limitNs(const Kernel& k, std::size_t n) {
+    double bandwidthNs = result(key(k.name, "limit", n));  // measured just before the kernel
+    if (bandwidthNs == 0) bandwidthNs = result(key("limit", bandwidthName(k.bandwidth), n));
+    bandwidthNs = bandwidthNs / bandwidthBytes(k.bandwidth) * k.bytes;
+    double computeNs = result(key(k.name, "limit_compute", n));  // also just before it
+    if (computeNs == 0 && k.compute == Compute::divide) {
+        computeNs = result(key("limit", "divide", 0));
+    }
+    if (computeNs == 0 && k.compute == Compute::add) computeNs = result(key("limit", "add", 0));
+    if (k.compute == Compute::pow) computeNs = result(key("dvpow", "plain", n));
+    return std::max(bandwidthNs, computeNs);
+}
+
+double bestPeerNs(const Kernel& k, std::size_t n, std::string* name) {
+    double best = 0.0;
+    for (const char* peer : {"eigen", "openblas"}) {
+        const double ns = result(key(k.name, peer, n));
+        if (ns > 0 && (best == 0 || ns < best)) {
+            best = ns;
+            if (name != nullptr) *name = peer;
+        }
+    }
+    return best;
+}
+
+// --- One benchmark per kernel and variant. ---
+
+// The in-place work of every variant, as raw-pointer functions.
+struct Variant {
+    void (*div)(const double*, double*, std::size_t);
+    void (*inv)(double*, std::size_t);
+    void (*pow)(double*, std::size_t, double);
+    void (*abs)(double*, std::size_t);
+    void (*max)(const double*, double*, std::size_t);
+    void (*axpy)(double, const double*, double*, std::size_t);
+    double (*dot)(const double*, const double*, std::size_t);
+    double (*nrm2)(const double*, std::size_t);
+    double (*nrminf)(const double*, std::size_t);
+};
+
+void runKernel(benchmark::State& state, const Kernel& k, const std::string& variant,
+               const Variant& v, std::size_t n, bool ours) {
+    const Operands& data = operands(n);
+    Vec x = data.x;
+    Vec y = data.y;
+    if (k.op == Op::pow) x = data.positive;
+    double* xp = x.data();
+    double* yp = y.data();
+    const std::string k_ = key(k.name, variant, n);
+    bool flip = false;
+    double ns = 0.0;
+    // One loop per kernel, so that no choice is made inside the timed loop.
+    switch (k.op) {
+        case Op::div:
+            ns = timed(state, k_, n, k.bytes, [&] { v.div(xp, yp, n); });
+            break;
+        case Op::inv:
+            ns = timed(state, k_, n, k.bytes, [&] { v.inv(xp, n); });
+            break;
+        case Op::pow:
+            ns = timed(state, k_, n, k.bytes,
+                       [&] { v.pow(xp, n, (flip = !flip) ? 0.75 : 4.0 / 3.0); });
+            break;
+        case Op::abs:
+            ns = timed(state, k_, n, k.bytes, [&] { v.abs(xp, n); });
+            break;
+        case Op::max:
+            ns = timed(state, k_, n, k.bytes, [&] { v.max(xp, yp, n); });
+            break;
+        case Op::axpy:
+            ns = timed(state, k_, n, k.bytes, [&] { v.axpy(1e-3, xp, yp, n); });
+            break;
+        case Op::dot:
+            ns = timed(state, k_, n, k.bytes, [&] { benchmark::DoNotOptimize(v.dot(xp, yp, n)); });
+            break;
+        case Op::nrm2:
+            ns = timed(state, k_, n, k.bytes, [&] { benchmark::DoNotOptimize(v.nrm2(xp, n)); });
+            break;
+        case Op::nrminf:
+            ns = timed(state, k_, n, k.bytes, [&] { benchmark::DoNotOptimize(v.nrminf(xp, n)); });
+            break;
+    }
+    if (!ours) return;
+    const double peer = bestPeerNs(k, n, nullptr);
+    if (peer > 0) state.counters["vs_peer"] = ns / peer;
+    const double limit = limitNs(k, n);
+    if (limit > 0) state.counters["vs_limit"] = ns / limit;
+}
+
+// The exported entry points on the caller's vectors, wrapped to the raw
+// shape (the wrapping costs one FixedVector per call, outside the kernels).
+Vec* gX = nullptr;
+Vec* gY = nullptr;
+
+const Variant kBaseline = {
+    kernels::baseline::divide,
+    kernels::baseline::invert,
+    kernels::common::power,
+    kernels::baseline::absolute,
+    kernels::baseline::maximum,
+    kernels::baseline::axpy,
+    kernels::common::dot,
+    [](const double* x, std::size_t n) { return std::sqrt(kernels::common::dot(x, x, n)); },
+    kernels::baseline::normInf,
+};
+
+const Variant kAvx2 = {
+    kernels::avx2::divide,   kernels::avx2::invert,  kernels::common::power,
+    kernels::avx2::absolute, kernels::avx2::maximum, kernels::avx2::axpy,
+    kernels::common::dot,    kBaseline.nrm2,         kernels::avx2::normInf,
+};
+
+#ifdef SIMULATION_BASE_BENCH_HAVE_EIGEN
+const Variant kEigen = {eigen_peer::div, eigen_peer::inv,  eigen_peer::pow,
+                        eigen_peer::abs, eigen_peer::max,  eigen_peer::axpy,
+                        eigen_peer::dot, eigen_peer::nrm2, eigen_peer::nrminf};
+#endif
+
+#ifdef SIMULATION_BASE_BENCH_HAVE_OPENBLAS
+blasint blasLength(std::size_t n) { return static_cast<blasint>(n); }
+const Variant kOpenBlas = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    [](double a, const double* x, double* y, std::size_t n) {
+        cblas_daxpy(blasLength(n), a, x, 1, y, 1);
+    },
+    [](const double* x, const double* y, std::size_t n) {
+        return cblas_ddot(blasLength(n), x, 1, y, 1);
+    },
+    [](const double* x, std::size_t n) { return cblas_dnrm2(blasLength(n), x, 1); },
+    [](const double* x, std::size_t n) { return std::fabs(x[cblas_idamax(blasLength(n), x, 1)]); },
+};
+#endif
+
+// A plain loop calling pow: the floor of dvpow.
+const Variant kPlainPow = {nullptr,
+                           nullptr,
+                           [](double* x, std::size_t n, double p) {
+                               for (std::size_t i = 0; i < n; ++i) x[i] = std::pow(x[i], p);
+                           },
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr,
+                           nullptr};
+
+// The library's exported kernels. They take FixedVector operands, so this
+// variant is run on the benchmark's own vectors (runLibrary below).
+void runLibrary(benchmark::State& state, const Kernel& k, std::size_t n) {
+    const Operands& data = operands(n);
+    Vec x = k.op == Op::pow ? data.positive : data.x;
+    Vec y = data.y;
+    gX = &x;
+    gY = &y;
+    const Variant library = {
+        [](const double*, double*, std::size_t) { simulation_base::dvdiv(*gX, *gY); },
+        [](double*, std::size_t) { simulation_base::dvinv(*gX); },
+        [](double*, std::size_t, double p) { simulation_base::dvpow(*gX, p); },
+        [](double*, std::size_t) { simulation_base::dvabs(*gX); },
+        [](const double*, double*, std::size_t) { simulation_base::dvmax(*gX, *gY); },
+        [](double a, const double*, double*, std::size_t) { simulation_base::dvaxpy(a, *gX, *gY); },
+        [](const double*, const double*, std::size_t) { return simulation_base::dvdot(*gX, *gY); },
+        [](const double*, std::size_t) { return simulation_base::dvnrm2(*gX); },
+        [](const double*, std::size_t) { return simulation_base::dvnrminf(*gX); },
+    };
+    runKernel(state, k, "library", library, n, true);
+}
+
+// --- Limits. ---
+
+// One bandwidth loop at size n, recorded under `k`. Each works on fresh
+// copies of the operands, allocated as the kernels' are, so that the arrays
+// sit at the same relative addresses.
+void runBandwidthLimit(benchmark::State& state, Bandwidth b, std::size_t n, const std::string& k) {
+    Vec a = operands(n).x;
+    Vec c = operands(n).y;
+    const double bytes = bandwidthBytes(b);
+    switch (b) {
+        case Bandwidth::copy:
+            timed(state, k, n, bytes, [&] { machine_limits::copy(a.data(), c.data(), n); });
+            break;
+        case Bandwidth::scale:
+            timed(state, k, n, bytes, [&] { machine_limits::scale(a.data(), 1.0, n); });
+            break;
+        case Bandwidth::triad:
+            timed(state, k, n, bytes, [&] { machine_limits::triad(c.data(), a.data(), 1e-3, n); });
+            break;
+        case Bandwidth::read:
+            timed(state, k, n, bytes,
+                  [&] { benchmark::DoNotOptimize(machine_limits::read(a.data(), n)); });
+            break;
+    }
+}
+
+void registerLimits(std::size_t n) {
+    for (Bandwidth b : {Bandwidth::copy, Bandwidth::scale, Bandwidth::triad, Bandwidth::read}) {
+        const std::string name = std::string("limit/") + bandwidthName(b) + "/" + std::to_string(n);
+        benchmark::RegisterBenchmark(name.c_str(), [b, n](benchmark::State& state) {
+            runBandwidthLimit(state, b, n, key("limit", bandwidthName(b), n));
+        });
+    }
+}
+
+// 8 chains of kRounds divides of `lanes` elements; recorded under `k` as the
+// best of the widths measured so far, the faster width being the limit.
+void runDivideLimit(benchmark::State& state, int lanes, const std::string& k) {
+    constexpr std::size_t kRounds = 1000;
+    const std::size_t elements = kRounds * 8 * static_cast<std::size_t>(lanes);
+    const double ns = timed(state, k + "/" + std::to_string(lanes), elements, 0, [&] {
+        benchmark::DoNotOptimize(machine_limits::divides(kRounds, lanes));
+    });
+    double& best = nsPerElement()[k];
+    if (best == 0 || ns < best) best = ns;
+}
+
+void runAddLimit(benchmark::State& state, const std::string& k) {
+    constexpr std::size_t kAdds = 100000;
+    timed(state, k, kAdds, 0,
+          [&] { benchmark::DoNotOptimize(machine_limits::addChain(kAdds, 1e-300)); });
+}
+
+void registerComputeLimits(const std::string& prefix, const std::string& suffix,
+                           const std::string& k, Compute compute) {
+    if (compute == Compute::divide) {
+        for (int lanes : {2, 4}) {
+            const std::string name =
+                prefix + "divide_" + std::to_string(64 * lanes) + "bit" + suffix;
+            benchmark::RegisterBenchmark(name.c_str(), [lanes, k](benchmark::State& state) {
+                runDivideLimit(state, lanes, k);
+            });
+        }
+    }
+    if (compute == Compute::add) {
+        benchmark::RegisterBenchmark((prefix + "add_latency" + suffix).c_str(),
+                                     [k](benchmark::State& state) { runAddLimit(state, k); });
+    }
+}
+
+void registerKernels(std::size_t n) {
+    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    for (const Kernel& kernel : kKernels) {
+        const Kernel* k = &kernel;
+        const std::string prefix = std::string(k->name) + "/";
+        const std::string size = "/" + std::to_string(n);
+        // The kernel's bandwidth loop again, right before it: memory bandwidth
+        // on a shared machine drifts within a run.
+        benchmark::RegisterBenchmark(
+            (prefix + "limit_" + bandwidthName(k->bandwidth) + size).c_str(),
+            [k, n](benchmark::State& state) {
+                runBandwidthLimit(state, k->bandwidth, n, key(k->name, "limit", n));
+            });
+        registerComputeLimits(prefix + "limit_", size, key(k->name, "limit_compute", n),
+                              k->compute);
+        const bool blas = prefix == "dvaxpy/" || prefix == "dvdot/" || prefix == "dvnrm2/" ||
+                          prefix == "dvnrminf/";
+        if (prefix == "dvpow/") {
+            benchmark::RegisterBenchmark((prefix + "plain" + size).c_str(),
+                                         [k, n](benchmark::State& state) {
+                                             runKernel(state, *k, "plain", kPlainPow, n, false);
+                                         });
+        }
+#ifdef SIMULATION_BASE_BENCH_HAVE_EIGEN
+        benchmark::RegisterBenchmark(
+            (prefix + "eigen" + size).c_str(),
+            [k, n](benchmark::State& state) { runKernel(state, *k, "eigen", kEigen, n, false); });
+#endif
+#ifdef SIMULATION_BASE_BENCH_HAVE_OPENBLAS
+        if (blas) {
+            benchmark::RegisterBenchmark((prefix + "openblas" + size).c_str(),
+                                         [k, n](benchmark::State& state) {
+                                             runKernel(state, *k, "openblas", kOpenBlas, n, false);
+                                         });
+        }
+#else
+        static_cast<void>(blas);
+#endif
+        const bool oneVersion = prefix == "dvpow/" || prefix == "dvdot/" || prefix == "dvnrm2/";
+        if (!oneVersion) {
+            benchmark::RegisterBenchmark((prefix + "baseline" + size).c_str(),
+                                         [k, n](benchmark::State& state) {
+                                             runKernel(state, *k, "baseline", kBaseline, n, true);
+                                         });
+            if (avx2) {
+                benchmark::RegisterBenchmark((prefix + "avx2" + size).c_str(),
+                                             [k, n](benchmark::State& state) {
+                                                 runKernel(state, *k, "avx2", kAvx2, n, true);
+                                             });
+            }
+        }
+        benchmark::RegisterBenchmark((prefix + "library" + size).c_str(),
+                                     [k, n](benchmark::State& state) { runLibrary(state, *k, n); });
+    }
+}
+
+void printTable() {
+    std::printf("\n%-9s %9s %9s %7s %-16s %9s %9s %9s %9s\n", "kernel", "n", "ns/elem", "GB/s",
+                "best peer", "vs_peer", "limit ns", "vs_limit", "sse2/avx2");
+    for (std::size_t n : kSizes) {
+        for (const Kernel& k : kKernels) {
+            const double ns = result(key(k.name, "library", n));
+            if (ns == 0) continue;
+            std::string peerName = "-";
+            const double peer = bestPeerNs(k, n, &peerName);
+            const double limit = limitNs(k, n);
+            const double sse2 = result(key(k.name, "baseline", n));
+            const double avx2 = result(key(k.name, "avx2", n));
+            std::printf("%-9s %9zu %9.4f %7.2f %-8s%8.4f %9.3f %9.4f %9.3f %9.3f\n", k.name, n, ns,
+                        k.bytes / ns, peerName.c_str(), peer, peer > 0 ? ns / peer : 0.0, limit,
+                        limit > 0 ? ns / limit : 0.0, (sse2 > 0 && avx2 > 0) ? sse2 / avx2 : 0.0);
+        }
+    }
+    std::printf("limits: divide %.4f ns/elem, add latency %.4f ns\n",
+                result(key("limit", "divide", 0)), result(key("limit", "add", 0)));
+    for (std::size_t n : kSizes) {
+        std::printf("bandwidth at n = %zu: copy %.1f, scale %.1f, triad %.1f, read %.1f GB/s\n", n,
+                    16 / result(key("limit", "copy", n)), 16 / result(key("limit", "scale", n)),
+                    24 / result(key("limit", "triad", n)), 8 / result(key("limit", "read", n)));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIMULATION_BASE_BENCH_HAVE_OPENBLAS
+    openblas_set_num_threads(1);
+#endif
+    registerComputeLimits("limit/", "", key("limit", "divide", 0), Compute::divide);
+    registerComputeLimits("limit/", "", key("limit", "add", 0), Compute::add);
+    for (std::size_t n : kSizes) {
+        registerLimits(n);
+        registerKernels(n);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printTable();
+    return 0;
+}

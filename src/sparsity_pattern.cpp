@@ -127,52 +127,102 @@ struct Columns {
     const Index* jc;
 };
 
-enum class Pass { count, fill };
+// Column j of the union of a and b is formed twice, each time at a cost in
+// proportion to the column's entries: combine_column counts it, merge_column
+// writes it.
 
-// Column j of the union of a and b; returns its number of rows. It serves
-// both passes of combine_patterns, each at a cost proportional to the
-// column's entries:
-//   count: marks the rows of a, counting each (they are distinct within the
-//     column), then the rows of b, counting those not yet marked; then clears
-//     exactly the marks it set, so the marker array is all 0 again.
-//   fill: writes the rows to `out` in increasing order by merging the two
-//     row lists, each strictly increasing in a valid pattern; a row found in
-//     both is written once.
-template <Pass pass>
+// Counts the rows of column j of a or b. A column of at most one row, as
+// every column of the identity is, is looked up in the other column's list,
+// which costs no random access to the marker array. Otherwise it marks the
+// rows of a, counting each (they are distinct within the column), then those
+// of b, counting the ones not yet marked, and clears exactly the marks it
+// set, so the marker array is all 0 again.
 std::uint64_t combine_column(const Columns& a, const Columns& b, std::uint64_t j,
-                             [[maybe_unused]] std::int16_t* marker, [[maybe_unused]] Index* out) {
+                             std::int16_t* marker) {
     const Index* const aBegin = a.ir + a.jc[j];
     const Index* const aEnd = a.ir + a.jc[j + 1];
     const Index* const bBegin = b.ir + b.jc[j];
     const Index* const bEnd = b.ir + b.jc[j + 1];
-
-    if constexpr (pass == Pass::count) {
-        std::uint64_t count = static_cast<std::uint64_t>(aEnd - aBegin);
-        for (const Index* r = aBegin; r != aEnd; ++r) marker[*r] = 1;
-        for (const Index* r = bBegin; r != bEnd; ++r) {
-            count += static_cast<std::uint64_t>(marker[*r] == 0);
-            marker[*r] = 1;
+    const auto aLength = static_cast<std::uint64_t>(aEnd - aBegin);
+    const auto bLength = static_cast<std::uint64_t>(bEnd - bBegin);
+    if (aLength <= 1 || bLength <= 1) {
+        const bool bShort = bLength <= 1;
+        const Index* const probe = bShort ? bBegin : aBegin;
+        const Index* const listBegin = bShort ? aBegin : bBegin;
+        const Index* const listEnd = bShort ? aEnd : bEnd;
+        const std::uint64_t listLength = bShort ? aLength : bLength;
+        if ((bShort ? bLength : aLength) == 0) return listLength;
+        std::uint64_t found = 0;
+        for (const Index* r = listBegin; r != listEnd; ++r) {
+            found |= static_cast<std::uint64_t>(*r == *probe);
         }
-        for (const Index* r = aBegin; r != aEnd; ++r) marker[*r] = 0;
-        for (const Index* r = bBegin; r != bEnd; ++r) marker[*r] = 0;
-        return count;
-    } else {
-        const Index* ra = aBegin;
-        const Index* rb = bBegin;
-        Index* p = out;
-        // Branch-free step: write the smaller row, advance past it in each
-        // list that holds it.
-        while (ra != aEnd && rb != bEnd) {
-            const Index x = *ra;
-            const Index y = *rb;
-            *p++ = x < y ? x : y;
-            ra += x <= y;
-            rb += y <= x;
-        }
-        p = std::copy(ra, aEnd, p);
-        p = std::copy(rb, bEnd, p);
-        return static_cast<std::uint64_t>(p - out);
+        return listLength + (found ^ 1);
     }
+    auto count = aLength;
+    for (const Index* r = aBegin; r != aEnd; ++r) marker[*r] = 1;
+    for (const Index* r = bBegin; r != bEnd; ++r) {
+        count += static_cast<std::uint64_t>(marker[*r] == 0);
+        marker[*r] = 1;
+    }
+    for (const Index* r = aBegin; r != aEnd; ++r) marker[*r] = 0;
+    for (const Index* r = bBegin; r != bEnd; ++r) marker[*r] = 0;
+    return count;
+}
+
+// Writes the `length` strictly increasing rows at `rows` to `out` with `row`
+// put in its place, once if it is there already. A column of one row, as
+// every column of the identity is, meets the other operand's column this
+// way. Each row goes to its index, plus one when it lies above a new `row`,
+// so nothing branches on the rows' values.
+void insert_row(const Index* rows, std::uint64_t length, Index row, Index* out) {
+    std::uint64_t below = 0;
+    std::uint64_t found = 0;
+    for (std::uint64_t k = 0; k < length; ++k) {
+        below += static_cast<std::uint64_t>(rows[k] < row);
+        found |= static_cast<std::uint64_t>(rows[k] == row);
+    }
+    const std::uint64_t isNew = found ^ 1;
+    for (std::uint64_t k = 0; k < length; ++k) {
+        out[k + (isNew & static_cast<std::uint64_t>(rows[k] > row))] = rows[k];
+    }
+    out[below] = row;
+}
+
+// Writes the rows of column j of the union to `out` in increasing order by
+// merging the two row lists, each strictly increasing in a valid pattern; a
+// row found in both is written once.
+//
+// Each step writes the smaller head and steps past it in each list that
+// holds it. The comparison goes either way as often, so it is done in
+// arithmetic rather than branches: rows lie in 0 .. 2^63 - 1, so no
+// difference overflows, and a difference's sign bit, spread by the
+// arithmetic shift, is -1 exactly when it is negative.
+void merge_column(const Columns& a, const Columns& b, std::uint64_t j, Index* out) {
+    const Index* ra = a.ir + a.jc[j];
+    const Index* const aEnd = a.ir + a.jc[j + 1];
+    const Index* rb = b.ir + b.jc[j];
+    const Index* const bEnd = b.ir + b.jc[j + 1];
+    const auto aLength = static_cast<std::uint64_t>(aEnd - ra);
+    const auto bLength = static_cast<std::uint64_t>(bEnd - rb);
+    if (bLength == 1) {
+        insert_row(ra, aLength, *rb, out);
+        return;
+    }
+    if (aLength == 1) {
+        insert_row(rb, bLength, *ra, out);
+        return;
+    }
+    while (ra != aEnd && rb != bEnd) {
+        const Index x = *ra;
+        const Index y = *rb;
+        const Index yBelow = (y - x) >> 63;  // -1 when y < x, else 0
+        const Index xBelow = (x - y) >> 63;  // -1 when x < y, else 0
+        *out++ = x + ((y - x) & yBelow);     // min(x, y)
+        ra += 1 + yBelow;
+        rb += 1 + xBelow;
+    }
+    while (ra != aEnd) *out++ = *ra++;  // what remains of one list, usually short
+    while (rb != bEnd) *out++ = *rb++;
 }
 
 }  // namespace
@@ -231,22 +281,23 @@ SparsityPattern combine_patterns(const SparsityPattern& a, const SparsityPattern
     const Columns ac{a.ir().data(), a.jc().data()};
     const Columns bc{b.ir().data(), b.jc().data()};
 
+    // Heap requests in this order: marker, jc, ir.
     Marker marker(m, 0);
+    IndexVector jc(n + 1, 0);  // a.jc() holds n + 1 entries, so n + 1 does not wrap
     std::int16_t* const marks = marker.data();
-    std::uint64_t total = 0;  // first pass: count only
+    Index* const columnStarts = jc.data();
+    std::uint64_t total = 0;  // first pass: count only, keeping each column's end
     for (std::uint64_t j = 0; j < n; ++j) {
-        total += combine_column<Pass::count>(ac, bc, j, marks, nullptr);
+        total += combine_column(ac, bc, j, marks);
+        columnStarts[j + 1] = static_cast<Index>(total);
     }
 
-    IndexVector jc(n + 1, 0);  // a.jc() holds n + 1 entries, so n + 1 does not wrap
+    // Second pass: fill the exactly sized ir. Every column knows its place,
+    // so the last is written first; the constructor's copy, which starts at
+    // the first, then finds those rows still in cache.
     IndexVector ir(total, 0);
     Index* const rows = ir.data();
-    Index* const columnStarts = jc.data();
-    std::uint64_t p = 0;  // second pass: fill the exactly sized ir
-    for (std::uint64_t j = 0; j < n; ++j) {
-        p += combine_column<Pass::fill>(ac, bc, j, nullptr, rows + p);
-        columnStarts[j + 1] = static_cast<Index>(p);
-    }
+    for (std::uint64_t j = n; j-- > 0;) merge_column(ac, bc, j, rows + columnStarts[j]);
     return SparsityPattern(m, n, ir, jc);
 }
 

@@ -1,2 +1,563 @@
-// Placeholder until the suite is written.
+// Dense kernels: every instruction-set path against the sequential
+// definitions, bit for bit; the documented cases; operand length checks; no
+// heap traffic.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../src/dense_kernels_impl.hpp"
+#include "expectations.hpp"
+#include "simulation_base/dense_kernels.hpp"
+
+namespace {
+
+using simulation_base::FixedVector;
+using simulation_base::testing::TestHeap;
+namespace kernels = simulation_base::kernels;
+namespace id = simulation_base::message_id;
+
+using Vec = FixedVector<double>;
+
+std::uint64_t bits(double v) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+double fromBits(std::uint64_t b) {
+    double v = 0.0;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+Vec vec(const std::vector<double>& values) {
+    Vec v(values.size(), 0.0);
+    for (std::size_t i = 0; i < values.size(); ++i) v[i] = values[i];
+    return v;
+}
+
+std::string hex(double v) {
+    std::ostringstream out;
+    out << std::hexfloat << v << " (0x" << std::hex << bits(v) << ")";
+    return out.str();
+}
+
+::testing::AssertionResult sameBits(double got, double want) {
+    if (bits(got) == bits(want)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << hex(got) << ", want " << hex(want);
+}
+
+::testing::AssertionResult sameBits(const Vec& got, const Vec& want) {
+    if (got.size() != want.size()) {
+        return ::testing::AssertionFailure() << "length " << got.size() << ", want " << want.size();
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (bits(got[i]) != bits(want[i])) {
+            return ::testing::AssertionFailure()
+                   << "element " << i << ": got " << hex(got[i]) << ", want " << hex(want[i]);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// --- The sequential definitions, one operation at a time in index order. ---
+// This file is compiled with -ffp-contract=off, so a * x + y is a rounded
+// product and then a rounded sum.
+
+void seqDiv(const Vec& x, Vec& y) {
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = x[i] / y[i];
+}
+void seqInv(Vec& x) {
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 1.0 / x[i];
+}
+void seqPow(Vec& x, double p) {
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::pow(x[i], p);
+}
+void seqAbs(Vec& x) {
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = fromBits(bits(x[i]) & 0x7FFFFFFFFFFFFFFF);
+}
+void seqMax(const Vec& x, Vec& y) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i] > y[i]) y[i] = x[i];
+    }
+}
+void seqAxpy(double a, const Vec& x, Vec& y) {
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = a * x[i] + y[i];
+}
+double seqDot(const Vec& x, const Vec& y) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < y.size(); ++i) s = s + x[i] * y[i];
+    return s;
+}
+double seqNrminf(const Vec& x) {
+    double m = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double v = fromBits(bits(x[i]) & 0x7FFFFFFFFFFFFFFF);
+        if (!(m > v)) m = v;
+    }
+    return m;
+}
+
+// --- Where two NaNs meet. ---
+// IEEE 754 leaves open which NaN x + y or x * y returns when both operands are
+// NaNs. x86 returns its first operand, and a compiler may put either operand
+// first since the operations commute, so the sequential definition fixes no
+// bits there: the result is right when it is the quieted form of one of the
+// NaNs that met, or the default NaN that an invalid operation (inf * 0) makes
+// on the way. Everywhere else the bits are compared as they are.
+
+bool oneOfTheNaNs(double got, const std::vector<double>& inputs) {
+    if (!std::isnan(got)) return false;
+    if (bits(got) == 0xFFF8000000000000) return true;
+    for (double v : inputs) {
+        if (std::isnan(v) && (bits(v) | 0x0008000000000000) == bits(got)) return true;
+    }
+    return false;
+}
+
+// dvaxpy: y0 is y before the call.
+::testing::AssertionResult sameAxpyBits(double a, const Vec& x, const Vec& y0, const Vec& got,
+                                        const Vec& want) {
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (bits(got[i]) == bits(want[i])) continue;
+        const bool nansMet =
+            (std::isnan(a) && std::isnan(x[i])) || (std::isnan(a * x[i]) && std::isnan(y0[i]));
+        if (nansMet && oneOfTheNaNs(got[i], {a, x[i], y0[i]})) continue;
+        return ::testing::AssertionFailure()
+               << "element " << i << ": got " << hex(got[i]) << ", want " << hex(want[i]);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// dvdot and dvnrm2: NaNs meet in a product of two NaN factors, and in a sum of
+// a NaN partial sum (from a NaN term, or from inf - inf) and a NaN term.
+::testing::AssertionResult sameDotBits(double got, double want, const Vec& x, const Vec& y) {
+    if (bits(got) == bits(want)) return ::testing::AssertionSuccess();
+    bool nansMet = false;
+    double s = 0.0;
+    std::vector<double> inputs;
+    for (std::size_t i = 0; i < y.size(); ++i) {
+        const double p = x[i] * y[i];
+        nansMet =
+            nansMet || (std::isnan(x[i]) && std::isnan(y[i])) || (std::isnan(s) && std::isnan(p));
+        s = s + p;
+        inputs.push_back(x[i]);
+        inputs.push_back(y[i]);
+    }
+    if (nansMet && oneOfTheNaNs(got, inputs)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << hex(got) << ", want " << hex(want);
+}
+
+// --- Instruction-set paths. ---
+// "library" is the exported entry points, whichever version the dynamic
+// linker chose; the others call one version of src/dense_kernels_impl.hpp
+// directly. dvpow, dvdot and dvnrm2 have one version for all CPUs.
+
+struct Path {
+    const char* name;
+    bool (*available)();
+    void (*div)(const Vec& x, Vec& y);
+    void (*inv)(Vec& x);
+    void (*abs)(Vec& x);
+    void (*max)(const Vec& x, Vec& y);
+    void (*axpy)(double a, const Vec& x, Vec& y);
+    double (*nrminf)(const Vec& x);
+};
+
+const Path kLibrary = {
+    "library",
+    [] { return true; },
+    [](const Vec& x, Vec& y) { simulation_base::dvdiv(x, y); },
+    [](Vec& x) { simulation_base::dvinv(x); },
+    [](Vec& x) { simulation_base::dvabs(x); },
+    [](const Vec& x, Vec& y) { simulation_base::dvmax(x, y); },
+    [](double a, const Vec& x, Vec& y) { simulation_base::dvaxpy(a, x, y); },
+    [](const Vec& x) { return simulation_base::dvnrminf(x); },
+};
+
+const Path kBaseline = {
+    "baseline",
+    [] { return true; },
+    [](const Vec& x, Vec& y) { kernels::baseline::divide(x.data(), y.data(), x.size()); },
+    [](Vec& x) { kernels::baseline::invert(x.data(), x.size()); },
+    [](Vec& x) { kernels::baseline::absolute(x.data(), x.size()); },
+    [](const Vec& x, Vec& y) { kernels::baseline::maximum(x.data(), y.data(), x.size()); },
+    [](double a, const Vec& x, Vec& y) {
+        kernels::baseline::axpy(a, x.data(), y.data(), x.size());
+    },
+    [](const Vec& x) { return kernels::baseline::normInf(x.data(), x.size()); },
+};
+
+const Path kAvx2 = {
+    "avx2",
+    [] { return __builtin_cpu_supports("avx2") != 0; },
+    [](const Vec& x, Vec& y) { kernels::avx2::divide(x.data(), y.data(), x.size()); },
+    [](Vec& x) { kernels::avx2::invert(x.data(), x.size()); },
+    [](Vec& x) { kernels::avx2::absolute(x.data(), x.size()); },
+    [](const Vec& x, Vec& y) { kernels::avx2::maximum(x.data(), y.data(), x.size()); },
+    [](double a, const Vec& x, Vec& y) { kernels::avx2::axpy(a, x.data(), y.data(), x.size()); },
+    [](const Vec& x) { return kernels::avx2::normInf(x.data(), x.size()); },
+};
+
+void PrintTo(const Path& path, std::ostream* out) { *out << path.name; }
+
+class DenseKernelPath : public ::testing::TestWithParam<Path> {
+protected:
+    void SetUp() override {
+        if (!GetParam().available()) GTEST_SKIP() << "the CPU lacks " << GetParam().name;
+    }
+};
+
+// --- Operands. ---
+
+const std::uint64_t kSpecialBits[] = {
+    0x0000000000000000, 0x8000000000000000,  // +0, -0
+    0x7FF0000000000000, 0xFFF0000000000000,  // +inf, -inf
+    0x7FF8000000000000, 0xFFF8000000000000,  // quiet NaNs, both signs
+    0x7FF800000000BEEF, 0xFFFC000000012345,  // quiet NaNs with payloads
+    0x7FF0000000000001, 0xFFF4000000000777,  // signalling NaNs, both signs
+    0x0000000000000001, 0x800FFFFFFFFFFFFF,  // smallest and largest subnormal
+    0x0010000000000000, 0x8010000000000000,  // smallest normal, both signs
+    0x7FEFFFFFFFFFFFFF, 0xFFEFFFFFFFFFFFFF,  // largest normal, both signs
+    0x3FF0000000000000, 0xBFF0000000000000,  // +1, -1
+};
+
+enum class Kind { ordinary, special, anyBits };
+
+// Ordinary values: random sign, mantissa and a moderate exponent. Special:
+// one element in three from kSpecialBits. Any bits: uniform 64-bit patterns,
+// every class of double in proportion to its share of the encodings.
+Vec randomVector(std::size_t n, Kind kind, std::mt19937_64& rng) {
+    Vec v(n, 0.0);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(kSpecialBits) - 1);
+    std::uniform_int_distribution<std::uint64_t> exponent(1023 - 40, 1023 + 40);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t r = rng();
+        std::uint64_t b = (r & 0x800FFFFFFFFFFFFF) | (exponent(rng) << 52);
+        if (kind == Kind::anyBits) b = r;
+        if (kind == Kind::special && rng() % 3 == 0) b = kSpecialBits[pick(rng)];
+        v[i] = fromBits(b);
+    }
+    return v;
+}
+
+// Every length from 0 to well past two AVX2 main-loop steps (8 elements),
+// so each main loop runs 0, 1 and many times with every tail length; then a
+// few long odd lengths.
+std::vector<std::size_t> lengths() {
+    std::vector<std::size_t> result;
+    for (std::size_t n = 0; n <= 70; ++n) result.push_back(n);
+    for (std::size_t n : {127u, 1001u, 4099u}) result.push_back(n);
+    return result;
+}
+
+// Runs `check(x, y)` for every length, operand kind and a few seeds.
+template <class Check>
+void forEachOperandPair(Check check) {
+    std::mt19937_64 rng(20240501);
+    for (Kind kind : {Kind::ordinary, Kind::special, Kind::anyBits}) {
+        for (std::size_t n : lengths()) {
+            for (int round = 0; round < 3; ++round) {
+                SCOPED_TRACE(::testing::Message() << "kind " << static_cast<int>(kind) << ", n "
+                                                  << n << ", round " << round);
+                const Vec x = randomVector(n, kind, rng);
+                const Vec y = randomVector(n, kind, rng);
+                check(x, y);
+                if (::testing::Test::HasFailure()) return;  // one report, not thousands
+            }
+        }
+    }
+}
+
+// --- Element-wise kernels and the infinity norm, per path. ---
+
+TEST_P(DenseKernelPath, ElementWiseKernelsMatchSequentialDefinition) {
+    const Path& path = GetParam();
+    forEachOperandPair([&](const Vec& x, const Vec& y) {
+        const double a = x.empty() ? 0.1 : x[0];
+        Vec got = y;
+        Vec want = y;
+        path.div(x, got);
+        seqDiv(x, want);
+        EXPECT_TRUE(sameBits(got, want)) << "dvdiv";
+
+        got = x;
+        want = x;
+        path.inv(got);
+        seqInv(want);
+        EXPECT_TRUE(sameBits(got, want)) << "dvinv";
+
+        got = x;
+        want = x;
+        path.abs(got);
+        seqAbs(want);
+        EXPECT_TRUE(sameBits(got, want)) << "dvabs";
+
+        got = y;
+        want = y;
+        path.max(x, got);
+        seqMax(x, want);
+        EXPECT_TRUE(sameBits(got, want)) << "dvmax";
+
+        got = y;
+        want = y;
+        path.axpy(a, x, got);
+        seqAxpy(a, x, want);
+        EXPECT_TRUE(sameAxpyBits(a, x, y, got, want)) << "dvaxpy";
+
+        EXPECT_TRUE(sameBits(path.nrminf(x), seqNrminf(x))) << "dvnrminf";
+    });
+}
+
+TEST_P(DenseKernelPath, OneVectorAsBothOperands) {
+    const Path& path = GetParam();
+    forEachOperandPair([&](const Vec& x, const Vec&) {
+        Vec got = x;
+        Vec want = x;
+        path.div(got, got);
+        seqDiv(want, want);
+        EXPECT_TRUE(sameBits(got, want)) << "dvdiv";
+
+        got = x;
+        want = x;
+        path.max(got, got);
+        EXPECT_TRUE(sameBits(got, want)) << "dvmax";
+
+        got = x;
+        want = x;
+        path.axpy(-0.75, got, got);
+        seqAxpy(-0.75, want, want);
+        EXPECT_TRUE(sameAxpyBits(-0.75, x, x, got, want)) << "dvaxpy";
+    });
+}
+
+// The infinity norm's NaN rules need a NaN at every position, with finite
+// values before and after it, and as the last element.
+TEST_P(DenseKernelPath, InfinityNormWithOneNaNAtEveryPosition) {
+    const Path& path = GetParam();
+    std::mt19937_64 rng(7);
+    for (std::size_t n : {1u, 2u, 5u, 8u, 9u, 17u, 33u, 1001u}) {
+        const Vec base = randomVector(n, Kind::ordinary, rng);
+        for (std::size_t at = 0; at < n; at += (n > 40 ? 97 : 1)) {
+            for (std::uint64_t nan : {0xFFF800000000BEEFu, 0x7FF0000000000001u}) {
+                SCOPED_TRACE(::testing::Message() << "n " << n << ", NaN at " << at);
+                Vec x = base;
+                x[at] = fromBits(nan);
+                EXPECT_TRUE(sameBits(path.nrminf(x), seqNrminf(x)));
+                x[n - 1] = -std::numeric_limits<double>::infinity();  // +inf after the NaN
+                EXPECT_TRUE(sameBits(path.nrminf(x), seqNrminf(x)));
+            }
+        }
+    }
+}
+
+// The documented cases, each vector tiled to 1 and to 5 copies so that the
+// case runs both in the scalar tail and in the vector main loop.
+struct ElementCase {
+    const char* name;
+    void (*kernel)(const Path&, Vec& x, Vec& y);
+    std::vector<double> x, y, want;
+};
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kIndefinite = fromBits(0xFFF8000000000000);  // the NaN that x86 makes from 0/0
+
+const ElementCase kElementCases[] = {
+    {"dvdiv signed infinities and 0/0",
+     [](const Path& p, Vec& x, Vec& y) { p.div(x, y); },
+     {1, 0, -1, 6},
+     {2, 0, 0, 3},
+     {0.5, kIndefinite, -kInf, 2}},
+    {"dvinv of signed zeros and infinity",
+     [](const Path& p, Vec& x, Vec&) { p.inv(x); },
+     {2, -0.0, kInf, 0.0},
+     {},
+     {0.5, -kInf, 0.0, kInf}},
+    {"dvmax keeps y on NaNs and +0 over -0",
+     [](const Path& p, Vec& x, Vec& y) { p.max(x, y); },
+     {1, kNaN, 3, 0.0},
+     {2, 5, kNaN, -0.0},
+     {2, 5, kNaN, -0.0}},
+    {"dvmax takes the larger x",
+     [](const Path& p, Vec& x, Vec& y) { p.max(x, y); },
+     {4, -1},
+     {2, 0},
+     {4, 0}},
+    {"dvaxpy rounds the product (FMA would give 2^-55)",
+     [](const Path& p, Vec& x, Vec& y) { p.axpy(0.1, x, y); },
+     {3.0},
+     {-0.3},
+     {0x1p-54}},
+    // One vector as both operands (no y: the result is in x).
+    {"dvaxpy with x as y",
+     [](const Path& p, Vec& x, Vec&) { p.axpy(2.0, x, x); },
+     {1, 2},
+     {},
+     {3, 6}},
+    {"dvdiv with x as y",
+     [](const Path& p, Vec& x, Vec&) { p.div(x, x); },
+     {2, 0},
+     {},
+     {1, kIndefinite}},
+};
+
+Vec tiled(const std::vector<double>& values, std::size_t copies) {
+    std::vector<double> out;
+    for (std::size_t c = 0; c < copies; ++c) out.insert(out.end(), values.begin(), values.end());
+    return vec(out);
+}
+
+TEST_P(DenseKernelPath, DocumentedElementWiseCases) {
+    for (const ElementCase& c : kElementCases) {
+        for (std::size_t copies : {1u, 5u}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << copies << " copies");
+            const bool inPlace = c.y.empty();  // the result is in x
+            Vec x = tiled(c.x, copies);
+            Vec y = tiled(c.y, copies);
+            c.kernel(GetParam(), x, y);
+            EXPECT_TRUE(sameBits(inPlace ? x : y, tiled(c.want, copies)));
+        }
+    }
+}
+
+TEST_P(DenseKernelPath, DocumentedAbsoluteValueAndInfinityNormCases) {
+    const Path& path = GetParam();
+    Vec x = vec({-0.0, -3, fromBits(0xFFF800000000BEEF)});
+    path.abs(x);
+    EXPECT_TRUE(sameBits(x, vec({0.0, 3, fromBits(0x7FF800000000BEEF)})));
+
+    const struct {
+        std::vector<double> x;
+        double want;
+    } norms[] = {
+        {{}, 0.0},          {{-7, 3}, 7},         {{1, kNaN, 2}, 2},
+        {{5, kNaN, 1}, 1},  {{1, 5, kNaN}, kNaN}, {{-0.0}, 0.0},
+        {{-kInf, 1}, kInf},
+    };
+    for (const auto& row : norms) {
+        SCOPED_TRACE(::testing::Message() << "length " << row.x.size());
+        EXPECT_TRUE(sameBits(path.nrminf(vec(row.x)), row.want));
+    }
+}
+
+TEST_P(DenseKernelPath, EmptyOperandsReadNothing) {
+    const Path& path = GetParam();
+    Vec empty(0, 0.0);
+    path.div(empty, empty);
+    path.inv(empty);
+    path.abs(empty);
+    path.max(empty, empty);
+    path.axpy(2.0, empty, empty);
+    EXPECT_TRUE(sameBits(path.nrminf(empty), 0.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DenseKernelPath, ::testing::Values(kLibrary, kBaseline, kAvx2),
+                         [](const ::testing::TestParamInfo<Path>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// --- The kernels with one version for every CPU. ---
+
+TEST(DenseKernels, PowDotAndNrm2MatchSequentialDefinition) {
+    forEachOperandPair([](const Vec& x, const Vec& y) {
+        EXPECT_TRUE(sameDotBits(simulation_base::dvdot(x, y), seqDot(x, y), x, y)) << "dvdot";
+        EXPECT_TRUE(sameDotBits(simulation_base::dvdot(x, x), seqDot(x, x), x, x)) << "x with x";
+        EXPECT_TRUE(sameDotBits(simulation_base::dvnrm2(x), std::sqrt(seqDot(x, x)), x, x))
+            << "dvnrm2";
+        for (double p : {0.5, 2.0, -1.0, 0.0, 3.0, -0.5, 1.5, kInf, -kInf, kNaN}) {
+            Vec got = x;
+            Vec want = x;
+            simulation_base::dvpow(got, p);
+            seqPow(want, p);
+            EXPECT_TRUE(sameBits(got, want)) << "dvpow, p = " << p;
+        }
+    });
+}
+
+TEST(DenseKernels, DocumentedReductionAndPowCases) {
+    using simulation_base::dvdot;
+    using simulation_base::dvnrm2;
+    const Vec ones(8, 1.0);
+    // Four partial sums would give 6.0, pairwise summation 4.0.
+    EXPECT_TRUE(sameBits(dvdot(vec({1e16, 1, 1, 1, -1e16, 1, 1, 1}), ones), 3.0));
+    EXPECT_TRUE(sameBits(dvdot(vec({-0.0}), vec({1.0})), 0.0));
+    EXPECT_TRUE(sameBits(dvdot(Vec(5, -0.0), Vec(5, 1.0)), 0.0));  // terms all -0.0, sum +0.0
+    const Vec three4 = vec({3, 4});
+    EXPECT_TRUE(sameBits(dvdot(three4, three4), 25.0));
+    EXPECT_TRUE(sameBits(dvdot(Vec(0, 0.0), Vec(0, 0.0)), 0.0));
+    EXPECT_TRUE(sameBits(dvnrm2(three4), 5.0));
+    EXPECT_TRUE(sameBits(dvnrm2(vec({1e200, 1e200})), kInf));
+    EXPECT_TRUE(sameBits(dvnrm2(vec({1e-200})), 0.0));
+    EXPECT_TRUE(sameBits(dvnrm2(Vec(0, 0.0)), 0.0));
+
+    Vec roots = vec({4, 9});
+    simulation_base::dvpow(roots, 0.5);
+    EXPECT_TRUE(sameBits(roots, vec({2, 3})));
+    Vec square = vec({-3});
+    simulation_base::dvpow(square, 2.0);
+    EXPECT_TRUE(sameBits(square, vec({9})));
+    Vec negativeZero = vec({-0.0});
+    simulation_base::dvpow(negativeZero, 0.5);  // pow gives +0.0 where sqrt gives -0.0
+    EXPECT_TRUE(sameBits(negativeZero, vec({0.0})));
+    Vec empty(0, 0.0);
+    simulation_base::dvpow(empty, 2.0);
+    EXPECT_EQ(empty.size(), 0u);
+}
+
+// --- Operand lengths and heap traffic, through the exported entry points. ---
+
+TEST(DenseKernels, DifferentLengthsAreRejectedWithNothingWritten) {
+    const struct {
+        const char* name;
+        void (*call)(const Vec& x, Vec& y);
+    } kernelsWithTwoOperands[] = {
+        {"dvdiv", [](const Vec& x, Vec& y) { simulation_base::dvdiv(x, y); }},
+        {"dvmax", [](const Vec& x, Vec& y) { simulation_base::dvmax(x, y); }},
+        {"dvaxpy", [](const Vec& x, Vec& y) { simulation_base::dvaxpy(2.0, x, y); }},
+        {"dvdot", [](const Vec& x, Vec& y) { static_cast<void>(simulation_base::dvdot(x, y)); }},
+    };
+    const struct { std::size_t nx, ny; } shapes[] = {{3, 4}, {4, 3}, {0, 5}, {9, 0}};
+    for (const auto& kernel : kernelsWithTwoOperands) {
+        for (const auto& shape : shapes) {
+            SCOPED_TRACE(::testing::Message()
+                         << kernel.name << ", lengths " << shape.nx << " and " << shape.ny);
+            const Vec x(shape.nx, 3.0);
+            Vec y(shape.ny, 7.0);
+            EXPECT_THROWS_MESSAGE(kernel.call(x, y), id::kFixedVectorInconsistentSize);
+            EXPECT_TRUE(sameBits(x, Vec(shape.nx, 3.0)));
+            EXPECT_TRUE(sameBits(y, Vec(shape.ny, 7.0)));
+        }
+    }
+}
+
+TEST(DenseKernels, NoKernelTouchesTheHeap) {
+    Vec x = vec({1, -2, 3, -4, 5, -6, 7, -8, 9});
+    Vec y = vec({9, 8, 7, 6, 5, 4, 3, 2, 1});
+    Vec empty(0, 0.0);
+    const auto runAll = [](Vec& a, Vec& b) {
+        simulation_base::dvdiv(a, b);
+        simulation_base::dvinv(a);
+        simulation_base::dvpow(a, 1.5);
+        simulation_base::dvabs(a);
+        simulation_base::dvmax(a, b);
+        simulation_base::dvaxpy(0.5, a, b);
+        static_cast<void>(simulation_base::dvdot(a, b));
+        static_cast<void>(simulation_base::dvnrm2(a));
+        static_cast<void>(simulation_base::dvnrminf(a));
+    };
+    TestHeap heap;
+    runAll(x, y);
+    runAll(empty, empty);
+    EXPECT_TRUE(heap.events().empty());
+}
+
+}  // namespace

@@ -82,35 +82,49 @@ private:
 SIMULATION_BASE_EXPORT bool operator==(const SparsityPattern& a, const SparsityPattern& b);
 SIMULATION_BASE_EXPORT bool operator!=(const SparsityPattern& a, const SparsityPattern& b);
 
-// Builders. Each result is made by the validating constructor and has
-// nzmax == nnz. Storage errors pass through; every temporary is released on
-// every path and the operands are never changed.
+// Builders. Each result is made by the validating constructor from
+// temporary ir and jc vectors, and has nzmax == nnz (no spare entries).
+// Storage errors pass through unchanged: std::length_error ("vector<T> too
+// long") for a count beyond the longest vector, before any heap request, and
+// the out-of-memory exception of vantor::bad_alloc(). An empty vector makes
+// no heap request. On every path each temporary is released, and the
+// operands are never changed.
 
-// The m-by-n pattern without entries; never full.
-// Throws std::length_error ("vector<T> too long") when n + 1 does not fit in 64 bits.
+// The m-by-n pattern without entries: jc = [0, ..., 0]; never full.
+// Heap requests: jc (n + 1 entries), then the constructor's copy of it.
+// Throws std::length_error when n + 1 does not fit in 64 bits.
 SIMULATION_BASE_EXPORT SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n);
 
-// The m-by-n pattern of all m * n entries; full when m >= 1 and n >= 1, and
-// equal to zero_pattern(m, n) otherwise.
-// Throws std::length_error ("vector<T> too long") when m * n or n + 1 does
-// not fit in 64 bits.
+// The m-by-n pattern of all m * n entries, column j listing rows 0 .. m - 1.
+// Full when m >= 1 and n >= 1; equal to zero_pattern(m, n) otherwise.
+// Heap requests: ir (m * n), jc (n + 1), then the constructor's copies.
+// Throws std::length_error when m * n or n + 1 does not fit in 64 bits.
 SIMULATION_BASE_EXPORT SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n);
 
 // The n-by-n pattern of the main diagonal; full only for n = 1.
+// Heap requests: ir (n), jc (n + 1), then the constructor's copies.
 SIMULATION_BASE_EXPORT SparsityPattern eye_pattern(std::uint64_t n);
 
 // The union of a and b over the columns of a, with the dimensions of a:
-// column j holds every row that column j of a or of b holds. A full operand
-// gives full_pattern(a.m(), a.n()) at once.
-// Throws vantor::MessageException with kSparsityPatternInconsistentDimensions,
-// before allocating anything, when b.m() != a.m() or b.n() < a.n().
-// Cost: O(a.m() + a.n() + a.nnz() + b.nnz()) time; 2 bytes per row of working memory.
+// column j holds, in increasing order, every row that column j of a or of b
+// holds; columns of b beyond a.n() take no part.
+// Throws vantor::MessageException with kSparsityPatternInconsistentDimensions
+// when b.m() != a.m() or b.n() < a.n(), before any heap request.
+// A full operand gives full_pattern(a.m(), a.n()) and nothing else is built.
+// Otherwise the heap requests are, in order: a marker array of a.m() 16-bit
+// entries, jc (a.n() + 1), ir (exactly the union's entries), then the
+// constructor's copies of ir and jc.
+// Cost: O(a.m() + a.n() + the entries of both operands' columns) time, and
+// 2 bytes per row of working memory besides the result.
 SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a,
                                                         const SparsityPattern& b);
 
-// The union of a and the main diagonal entries (j, j), j = 0 .. a.n() - 1.
+// The union of a and the main diagonal entries (j, j), j = 0 .. a.n() - 1,
+// with the dimensions of a. A full a gives full_pattern(a.m(), a.n());
+// otherwise this is combine_patterns(a, eye_pattern(a.m())), the identity
+// pattern being built first and released on every path.
 // Throws vantor::MessageException with kSparsityPatternInconsistentDimensions
-// when a is not full and a.n() > a.m().
+// when a is not full and a.n() > a.m() (after building the identity).
 SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern& a);
 
 }  // namespace simulation_base

@@ -1,0 +1,33 @@
+// The machine's limits for the dense kernels, measured in the same run as the
+// kernels: memory bandwidth (a STREAM-like copy and triad, and a read-only
+// sum), vector divide throughput and the latency of one floating-point add.
+// Compiled with -march=native: these are the machine's figures, not the
+// baseline target's.
+#ifndef SIMULATION_BASE_BENCH_MACHINE_LIMITS_HPP
+#define SIMULATION_BASE_BENCH_MACHINE_LIMITS_HPP
+
+#include <cstddef>
+
+namespace machine_limits {
+
+// b[i] = a[i]: 16 bytes per element.
+void copy(const double* a, double* b, std::size_t n);
+// a[i] = s * a[i], in place: 16 bytes per element, the traffic of the
+// kernels with one operand that they overwrite.
+void scale(double* a, double s, std::size_t n);
+// a[i] = a[i] + s * b[i]: 24 bytes per element. The triad in the form of the
+// kernels with two operands (two arrays, one of them written in place), so
+// that its footprint in each cache level is theirs.
+void triad(double* a, const double* b, double s, std::size_t n);
+// The sum of a[i] with many independent accumulators: 8 bytes per element.
+double read(const double* a, std::size_t n);
+// 8 independent chains of `rounds` vector divides each, at the widest vector
+// width (divides(rounds, 4)) or at 128 bits (divides(rounds, 2)); returns a
+// value that depends on every divide.
+double divides(std::size_t rounds, int lanes);
+// s = s + c, `count` times in a dependent chain; returns s.
+double addChain(std::size_t count, double c);
+
+}  // namespace machine_limits
+
+#endif  // SIMULATION_BASE_BENCH_MACHINE_LIMITS_HPP
