@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf libboost-dev)
-test=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind gcovr binutils)
+test=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind gcovr binutils qemu-user)
 bench=(libbenchmark-dev libeigen3-dev libopenblas-dev libsuitesparse-dev gnuplot-nox python3)
 
 wanted=("${build[@]}")
