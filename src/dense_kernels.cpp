@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dense_kernels_impl.hpp"
+#include "throw_message.hpp"
 #include "vantor/message_exception.hpp"
 
 namespace simulation_base {
@@ -36,10 +37,14 @@ const char* const kTspanTimePointsNotMonotonic =
     "simulation_base:types:Tspan:TimePointsNotMonotonic";
 }  // namespace message_id
 
-void throwInconsistentSizeException() {
-    throw vantor::MessageException(message_id::kFixedVectorInconsistentSize, std::string(),
-                                   std::string(), std::string(), std::string());
+namespace detail {
+void reject(const char* identifier) {
+    throw vantor::MessageException(identifier, std::string(), std::string(), std::string(),
+                                   std::string());
 }
+}  // namespace detail
+
+void throwInconsistentSizeException() { detail::reject(message_id::kFixedVectorInconsistentSize); }
 
 namespace {
 

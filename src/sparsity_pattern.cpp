@@ -4,20 +4,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <stdexcept>
-#include <string>
 
-#include "vantor/message_exception.hpp"
+#include "throw_message.hpp"
 
 namespace simulation_base {
+
+using detail::reject;
+
 namespace {
 
 using Index = std::int64_t;
 using IndexVector = FixedVector<Index>;
-
-[[noreturn]] void reject(const char* identifier) {
-    throw vantor::MessageException(identifier, std::string(), std::string(), std::string(),
-                                   std::string());
-}
 
 // m * n, or false when the exact product exceeds 64 bits.
 bool productFits(std::uint64_t m, std::uint64_t n, std::uint64_t& product) {

@@ -3,17 +3,14 @@
 
 #include <cmath>
 #include <cstddef>
-#include <string>
 
-#include "vantor/message_exception.hpp"
+#include "throw_message.hpp"
 
 namespace simulation_base {
-namespace {
 
-[[noreturn]] void reject(const char* identifier) {
-    throw vantor::MessageException(identifier, std::string(), std::string(), std::string(),
-                                   std::string());
-}
+using detail::reject;
+
+namespace {
 
 // +1.0 when `to` > `from`, else -1.0: equal points and a NaN on either side
 // both give -1.0, since every comparison with a NaN is false.

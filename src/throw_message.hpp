@@ -1,0 +1,13 @@
+// The one place where the library raises a MessageException.
+#ifndef SIMULATION_BASE_SRC_THROW_MESSAGE_HPP
+#define SIMULATION_BASE_SRC_THROW_MESSAGE_HPP
+
+namespace simulation_base::detail {
+
+// Throws vantor::MessageException built from `identifier`, one of the
+// constants of message_identifiers.hpp, and four empty strings.
+[[noreturn]] void reject(const char* identifier);
+
+}  // namespace simulation_base::detail
+
+#endif  // SIMULATION_BASE_SRC_THROW_MESSAGE_HPP
