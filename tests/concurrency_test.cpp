@@ -22,8 +22,12 @@
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_values.hpp"
 
 namespace {
+
+using simulation_base::testing::contents;
+using simulation_base::testing::indices;
 
 using simulation_base::aligned_allocator;
 using simulation_base::FixedVector;
@@ -70,17 +74,6 @@ private:
     std::string text_;
     int count_ = 0;
 };
-
-template <class T>
-std::vector<T> contents(const FixedVector<T>& v) {
-    return {v.begin(), v.end()};
-}
-
-FixedVector<std::int64_t> indices(const std::vector<std::int64_t>& values) {
-    FixedVector<std::int64_t> v(values.size(), 0);
-    for (std::size_t k = 0; k < values.size(); ++k) v[k] = values[k];
-    return v;
-}
 
 // The first thing each thread does once the gate opens: the first use of the
 // element limit of types nothing else uses, and of double, int64_t and

@@ -16,8 +16,13 @@
 #include "../src/dense_kernels_impl.hpp"
 #include "expectations.hpp"
 #include "simulation_base/dense_kernels.hpp"
+#include "test_values.hpp"
 
 namespace {
+
+using simulation_base::testing::bits;
+using simulation_base::testing::doubles;
+using simulation_base::testing::fromBits;
 
 using simulation_base::FixedVector;
 using simulation_base::testing::TestHeap;
@@ -25,24 +30,6 @@ namespace kernels = simulation_base::kernels;
 namespace id = simulation_base::message_id;
 
 using Vec = FixedVector<double>;
-
-std::uint64_t bits(double v) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-double fromBits(std::uint64_t b) {
-    double v = 0.0;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
-
-Vec vec(const std::vector<double>& values) {
-    Vec v(values.size(), 0.0);
-    for (std::size_t i = 0; i < values.size(); ++i) v[i] = values[i];
-    return v;
-}
 
 std::string hex(double v) {
     std::ostringstream out;
@@ -413,7 +400,7 @@ const ElementCase kElementCases[] = {
 Vec tiled(const std::vector<double>& values, std::size_t copies) {
     std::vector<double> out;
     for (std::size_t c = 0; c < copies; ++c) out.insert(out.end(), values.begin(), values.end());
-    return vec(out);
+    return doubles(out);
 }
 
 TEST_P(DenseKernelPath, DocumentedElementWiseCases) {
@@ -431,9 +418,9 @@ TEST_P(DenseKernelPath, DocumentedElementWiseCases) {
 
 TEST_P(DenseKernelPath, DocumentedAbsoluteValueAndInfinityNormCases) {
     const Path& path = GetParam();
-    Vec x = vec({-0.0, -3, fromBits(0xFFF800000000BEEF)});
+    Vec x = doubles({-0.0, -3, fromBits(0xFFF800000000BEEF)});
     path.abs(x);
-    EXPECT_TRUE(sameBits(x, vec({0.0, 3, fromBits(0x7FF800000000BEEF)})));
+    EXPECT_TRUE(sameBits(x, doubles({0.0, 3, fromBits(0x7FF800000000BEEF)})));
 
     const struct {
         std::vector<double> x;
@@ -445,7 +432,7 @@ TEST_P(DenseKernelPath, DocumentedAbsoluteValueAndInfinityNormCases) {
     };
     for (const auto& row : norms) {
         SCOPED_TRACE(::testing::Message() << "length " << row.x.size());
-        EXPECT_TRUE(sameBits(path.nrminf(vec(row.x)), row.want));
+        EXPECT_TRUE(sameBits(path.nrminf(doubles(row.x)), row.want));
     }
 }
 
@@ -488,26 +475,26 @@ TEST(DenseKernels, DocumentedReductionAndPowCases) {
     using simulation_base::dvnrm2;
     const Vec ones(8, 1.0);
     // Four partial sums would give 6.0, pairwise summation 4.0.
-    EXPECT_TRUE(sameBits(dvdot(vec({1e16, 1, 1, 1, -1e16, 1, 1, 1}), ones), 3.0));
-    EXPECT_TRUE(sameBits(dvdot(vec({-0.0}), vec({1.0})), 0.0));
+    EXPECT_TRUE(sameBits(dvdot(doubles({1e16, 1, 1, 1, -1e16, 1, 1, 1}), ones), 3.0));
+    EXPECT_TRUE(sameBits(dvdot(doubles({-0.0}), doubles({1.0})), 0.0));
     EXPECT_TRUE(sameBits(dvdot(Vec(5, -0.0), Vec(5, 1.0)), 0.0));  // terms all -0.0, sum +0.0
-    const Vec three4 = vec({3, 4});
+    const Vec three4 = doubles({3, 4});
     EXPECT_TRUE(sameBits(dvdot(three4, three4), 25.0));
     EXPECT_TRUE(sameBits(dvdot(Vec(0, 0.0), Vec(0, 0.0)), 0.0));
     EXPECT_TRUE(sameBits(dvnrm2(three4), 5.0));
-    EXPECT_TRUE(sameBits(dvnrm2(vec({1e200, 1e200})), kInf));
-    EXPECT_TRUE(sameBits(dvnrm2(vec({1e-200})), 0.0));
+    EXPECT_TRUE(sameBits(dvnrm2(doubles({1e200, 1e200})), kInf));
+    EXPECT_TRUE(sameBits(dvnrm2(doubles({1e-200})), 0.0));
     EXPECT_TRUE(sameBits(dvnrm2(Vec(0, 0.0)), 0.0));
 
-    Vec roots = vec({4, 9});
+    Vec roots = doubles({4, 9});
     simulation_base::dvpow(roots, 0.5);
-    EXPECT_TRUE(sameBits(roots, vec({2, 3})));
-    Vec square = vec({-3});
+    EXPECT_TRUE(sameBits(roots, doubles({2, 3})));
+    Vec square = doubles({-3});
     simulation_base::dvpow(square, 2.0);
-    EXPECT_TRUE(sameBits(square, vec({9})));
-    Vec negativeZero = vec({-0.0});
+    EXPECT_TRUE(sameBits(square, doubles({9})));
+    Vec negativeZero = doubles({-0.0});
     simulation_base::dvpow(negativeZero, 0.5);  // pow gives +0.0 where sqrt gives -0.0
-    EXPECT_TRUE(sameBits(negativeZero, vec({0.0})));
+    EXPECT_TRUE(sameBits(negativeZero, doubles({0.0})));
     Vec empty(0, 0.0);
     simulation_base::dvpow(empty, 2.0);
     EXPECT_EQ(empty.size(), 0u);
@@ -540,8 +527,8 @@ TEST(DenseKernels, DifferentLengthsAreRejectedWithNothingWritten) {
 }
 
 TEST(DenseKernels, NoKernelTouchesTheHeap) {
-    Vec x = vec({1, -2, 3, -4, 5, -6, 7, -8, 9});
-    Vec y = vec({9, 8, 7, 6, 5, 4, 3, 2, 1});
+    Vec x = doubles({1, -2, 3, -4, 5, -6, 7, -8, 9});
+    Vec y = doubles({9, 8, 7, 6, 5, 4, 3, 2, 1});
     Vec empty(0, 0.0);
     const auto runAll = [](Vec& a, Vec& b) {
         simulation_base::dvdiv(a, b);

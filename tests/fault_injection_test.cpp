@@ -20,8 +20,13 @@
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_values.hpp"
 
 namespace {
+
+using simulation_base::testing::bits;
+using simulation_base::testing::doubles;
+using simulation_base::testing::indices;
 
 using simulation_base::FixedVector;
 using simulation_base::SparsityPattern;
@@ -29,12 +34,6 @@ using simulation_base::Tspan;
 using simulation_base::testing::sweepHeapFailures;
 using simulation_base::testing::TestHeap;
 using Words = std::vector<std::uint64_t>;
-
-std::uint64_t bits(double x) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
 
 Words wordsOf(const FixedVector<double>& v) {
     Words w;
@@ -58,25 +57,11 @@ Words wordsOf(const SparsityPattern& p) {
 
 Words wordsOf(const Tspan& span) { return wordsOf(static_cast<const FixedVector<double>&>(span)); }
 
-FixedVector<double> points(std::initializer_list<double> values) {
-    FixedVector<double> v(values.size(), 0.0);
-    std::size_t i = 0;
-    for (double x : values) v[i++] = x;
-    return v;
-}
-
-FixedVector<std::int64_t> indices(std::initializer_list<std::int64_t> values) {
-    FixedVector<std::int64_t> v(values.size(), 0);
-    std::size_t i = 0;
-    for (std::int64_t x : values) v[i++] = x;
-    return v;
-}
-
 // The operands and assignment targets of every row, built before the test
 // heap is installed.
 struct Operands {
-    FixedVector<double> values = points({1.5, -2.0, 3.25, -0.0, 8.0});
-    FixedVector<double> vectorTarget = points({9.0, 10.0});
+    FixedVector<double> values = doubles({1.5, -2.0, 3.25, -0.0, 8.0});
+    FixedVector<double> vectorTarget = doubles({9.0, 10.0});
     // 3-by-2, column 0 rows 0 and 2, column 1 row 1, and a spare entry 9.
     FixedVector<std::int64_t> ir = indices({0, 2, 1, 9});
     FixedVector<std::int64_t> jc = indices({0, 2, 3});
@@ -90,7 +75,7 @@ struct Operands {
     SparsityPattern square{3, 3, indices({2, 0}), indices({0, 1, 1, 2})};
     // No rows: a union whose marker array and row indices need no block.
     SparsityPattern noRows{0, 3, indices({}), indices({0, 0, 0, 0})};
-    FixedVector<double> timePoints = points({3.0, 2.0, 1.0});
+    FixedVector<double> timePoints = doubles({3.0, 2.0, 1.0});
     Tspan span{timePoints};
     Tspan spanTarget{0.0, 10.0};
 

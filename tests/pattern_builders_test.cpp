@@ -16,6 +16,7 @@
 
 #include "expectations.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "test_values.hpp"
 
 namespace simulation_base {
 
@@ -33,6 +34,10 @@ void PrintTo(const SparsityPattern& p, std::ostream* os) {
 
 namespace {
 
+using simulation_base::testing::contents;
+using simulation_base::testing::indices;
+using simulation_base::testing::makePattern;
+
 using simulation_base::combine_pattern_eye;
 using simulation_base::combine_patterns;
 using simulation_base::eye_pattern;
@@ -46,18 +51,6 @@ namespace id = simulation_base::message_id;
 using Indices = std::vector<std::int64_t>;
 using Sizes = std::vector<std::size_t>;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
-
-FixedVector<std::int64_t> vec(const Indices& values) {
-    FixedVector<std::int64_t> v(values.size(), 0);
-    for (std::size_t i = 0; i < values.size(); ++i) v[i] = values[i];
-    return v;
-}
-
-Indices contents(const FixedVector<std::int64_t>& v) { return {v.begin(), v.end()}; }
-
-SparsityPattern pattern(std::uint64_t m, std::uint64_t n, const Indices& ir, const Indices& jc) {
-    return SparsityPattern(m, n, vec(ir), vec(jc));
-}
 
 // Success when `operation` throws std::length_error "vector<T> too long".
 ::testing::AssertionResult throwsLengthError(const std::function<void()>& operation) {
@@ -97,7 +90,7 @@ SparsityPattern patternOf(const Model& model) {
         ir.insert(ir.end(), column.begin(), column.end());
         jc.push_back(static_cast<std::int64_t>(ir.size()));
     }
-    return pattern(model.m, model.columns.size(), ir, jc);
+    return makePattern(model.m, model.columns.size(), ir, jc);
 }
 
 // Columns 0 .. a's last of a and b together.
@@ -134,7 +127,7 @@ SparsityPattern randomPattern(std::mt19937_64& rng, std::uint64_t m, std::uint64
     std::uniform_int_distribution<std::uint64_t> spareCount(0, std::min<std::uint64_t>(3, room));
     std::uniform_int_distribution<std::int64_t> anyRow(-3, static_cast<std::int64_t>(m) + 3);
     for (std::uint64_t s = spareCount(rng); s > 0; --s) ir.push_back(anyRow(rng));
-    return pattern(m, n, ir, jc);
+    return makePattern(m, n, ir, jc);
 }
 
 // Mostly 0 .. 6, so that empty, single and full rows and columns are
@@ -201,39 +194,41 @@ TEST(PatternBuilders, BuildEmptyFullAndIdentityPatterns) {
 }
 
 TEST(PatternUnion, FixedCases) {
-    const SparsityPattern a = pattern(3, 2, {0, 2, 1}, {0, 2, 3});
-    const SparsityPattern b = pattern(3, 2, {1, 2}, {0, 2, 2});
-    const SparsityPattern spare = pattern(2, 2, {0, 1}, {0, 1, 1});  // nzmax 2, nnz 1
-    const SparsityPattern diagonalFree = pattern(3, 3, {2, 0}, {0, 1, 1, 2});
+    const SparsityPattern a = makePattern(3, 2, {0, 2, 1}, {0, 2, 3});
+    const SparsityPattern b = makePattern(3, 2, {1, 2}, {0, 2, 2});
+    const SparsityPattern spare = makePattern(2, 2, {0, 1}, {0, 1, 1});  // nzmax 2, nnz 1
+    const SparsityPattern diagonalFree = makePattern(3, 3, {2, 0}, {0, 1, 1, 2});
     struct Case {
         const char* name;
         SparsityPattern result;
         SparsityPattern expected;
     };
     const Case cases[] = {
-        {"rows merged per column", combine_patterns(a, b), pattern(3, 2, {0, 1, 2, 1}, {0, 3, 4})},
-        {"operands swapped", combine_patterns(b, a), pattern(3, 2, {0, 1, 2, 1}, {0, 3, 4})},
+        {"rows merged per column", combine_patterns(a, b),
+         makePattern(3, 2, {0, 1, 2, 1}, {0, 3, 4})},
+        {"operands swapped", combine_patterns(b, a), makePattern(3, 2, {0, 1, 2, 1}, {0, 3, 4})},
         {"together they cover everything",
-         combine_patterns(pattern(2, 2, {0, 1}, {0, 1, 2}), pattern(2, 2, {1, 0}, {0, 1, 2})),
+         combine_patterns(makePattern(2, 2, {0, 1}, {0, 1, 2}),
+                          makePattern(2, 2, {1, 0}, {0, 1, 2})),
          full_pattern(2, 2)},
         {"empty with full", combine_patterns(zero_pattern(2, 3), full_pattern(2, 3)),
          full_pattern(2, 3)},
         {"full with empty", combine_patterns(full_pattern(2, 3), zero_pattern(2, 3)),
          full_pattern(2, 3)},
         {"spare entries are dropped", combine_patterns(spare, zero_pattern(2, 2)),
-         pattern(2, 2, {0}, {0, 1, 1})},
+         makePattern(2, 2, {0}, {0, 1, 1})},
         {"no columns", combine_patterns(zero_pattern(4, 0), zero_pattern(4, 0)),
          zero_pattern(4, 0)},
         {"no rows", combine_patterns(zero_pattern(0, 3), zero_pattern(0, 3)), zero_pattern(0, 3)},
         {"columns of b beyond a take no part",
-         combine_patterns(pattern(3, 1, {0}, {0, 1}), pattern(3, 2, {2, 1}, {0, 1, 2})),
-         pattern(3, 1, {0, 2}, {0, 2})},
-        {"full b wider than a", combine_patterns(pattern(2, 1, {1}, {0, 1}), full_pattern(2, 3)),
-         full_pattern(2, 1)},
+         combine_patterns(makePattern(3, 1, {0}, {0, 1}), makePattern(3, 2, {2, 1}, {0, 1, 2})),
+         makePattern(3, 1, {0, 2}, {0, 2})},
+        {"full b wider than a",
+         combine_patterns(makePattern(2, 1, {1}, {0, 1}), full_pattern(2, 3)), full_pattern(2, 1)},
         {"eye adds the missing diagonal", combine_pattern_eye(diagonalFree),
-         pattern(3, 3, {0, 2, 1, 0, 2}, {0, 2, 3, 5})},
+         makePattern(3, 3, {0, 2, 1, 0, 2}, {0, 2, 3, 5})},
         {"eye of a tall empty pattern", combine_pattern_eye(zero_pattern(3, 2)),
-         pattern(3, 2, {0, 1}, {0, 1, 2})},
+         makePattern(3, 2, {0, 1}, {0, 1, 2})},
         {"eye of full", combine_pattern_eye(full_pattern(2, 3)), full_pattern(2, 3)},
         {"eye of full, one row", combine_pattern_eye(full_pattern(1, 4)), full_pattern(1, 4)},
         {"eye of 1x0", combine_pattern_eye(zero_pattern(1, 0)), zero_pattern(1, 0)},
@@ -301,8 +296,8 @@ TEST(PatternUnion, OperandsOfInconsistentDimensionsAreRejectedBeforeAnyHeapReque
     // operand could answer with a pattern of a's shape.
     const Case cases[] = {
         {"b has more rows", zero_pattern(2, 2), zero_pattern(3, 2)},
-        {"b has fewer rows", pattern(3, 2, {0}, {0, 1, 1}), zero_pattern(2, 2)},
-        {"b has fewer columns", zero_pattern(2, 3), pattern(2, 2, {1}, {0, 1, 1})},
+        {"b has fewer rows", makePattern(3, 2, {0}, {0, 1, 1}), zero_pattern(2, 2)},
+        {"b has fewer columns", zero_pattern(2, 3), makePattern(2, 2, {1}, {0, 1, 1})},
         {"full b with more rows", zero_pattern(2, 3), full_pattern(3, 3)},
         {"full a, b too narrow", full_pattern(2, 3), zero_pattern(2, 2)},
         {"both full, rows differ", full_pattern(2, 2), full_pattern(3, 2)},
@@ -321,7 +316,7 @@ TEST(PatternUnion, EyeOfAWidePatternIsRejectedAndReleasesTheIdentity) {
     // 1x2: the identity of order 1 is full, and would otherwise answer with
     // a full 1x2 pattern, which holds entry (0, 1) that neither has.
     const SparsityPattern cases[] = {zero_pattern(1, 2), zero_pattern(2, 3),
-                                     pattern(3, 5, {1, 0, 2}, {0, 1, 1, 2, 2, 3}),
+                                     makePattern(3, 5, {1, 0, 2}, {0, 1, 1, 2, 2, 3}),
                                      zero_pattern(0, 1)};
     for (const SparsityPattern& a : cases) {
         SCOPED_TRACE(::testing::PrintToString(a));
@@ -364,8 +359,8 @@ TEST(PatternBuilders, CountsBeyondTheLongestVectorAreLengthErrorsBeforeAnyHeapRe
 // --- heap traffic ----------------------------------------------------------
 
 TEST(PatternUnion, HeapRequestsComeInTheDocumentedOrderAndSizes) {
-    const SparsityPattern a = pattern(3, 2, {0, 2, 1}, {0, 2, 3});
-    const SparsityPattern b = pattern(3, 2, {1, 2}, {0, 2, 2});
+    const SparsityPattern a = makePattern(3, 2, {0, 2, 1}, {0, 2, 3});
+    const SparsityPattern b = makePattern(3, 2, {1, 2}, {0, 2, 2});
     const SparsityPattern empty = zero_pattern(3, 2);
     const SparsityPattern noRows = zero_pattern(0, 3);
     const SparsityPattern full = full_pattern(3, 2);

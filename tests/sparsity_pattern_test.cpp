@@ -10,8 +10,13 @@
 
 #include "expectations.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "test_values.hpp"
 
 namespace {
+
+using simulation_base::testing::contents;
+using simulation_base::testing::indices;
+using simulation_base::testing::makePattern;
 
 using simulation_base::FixedVector;
 using simulation_base::SparsityPattern;
@@ -22,18 +27,6 @@ namespace id = simulation_base::message_id;
 using Indices = std::vector<std::int64_t>;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
-FixedVector<std::int64_t> vec(const Indices& values) {
-    FixedVector<std::int64_t> v(values.size(), 0);
-    for (std::size_t i = 0; i < values.size(); ++i) v[i] = values[i];
-    return v;
-}
-
-Indices contents(const FixedVector<std::int64_t>& v) { return {v.begin(), v.end()}; }
-
-SparsityPattern pattern(std::uint64_t m, std::uint64_t n, const Indices& ir, const Indices& jc) {
-    return SparsityPattern(m, n, vec(ir), vec(jc));
-}
-
 struct Rejection {
     const char* name;
     std::uint64_t m, n;
@@ -43,6 +36,7 @@ struct Rejection {
 
 // Each row names the fault that must win; where several faults are present
 // the row shows which test runs first.
+// clang-format off
 const Rejection kRejections[] = {
     {"jc too short", 2, 2, {}, {0, 0}, id::kSparsityPatternColumnIndexVectorInconsistentLength},
     {"jc too long", 2, 2, {}, {0, 0, 0, 0}, id::kSparsityPatternColumnIndexVectorInconsistentLength},
@@ -71,12 +65,13 @@ const Rejection kRejections[] = {
     {"range test before order test", 3, 1, {2, -1}, {0, 2}, id::kSparsityPatternRowIndexInvalid},
     {"row fault of column 0 beats decreasing jc of column 1", 3, 2, {0, 0}, {0, 2, 1}, id::kSparsityPatternRowIndexNotIncreasingOrder},
 };
+// clang-format on
 
 TEST(SparsityPatternValidation, RejectsEachFaultWithItsIdentifierAndLeaksNothing) {
     for (const Rejection& row : kRejections) {
         SCOPED_TRACE(row.name);
-        const FixedVector<std::int64_t> ir = vec(row.ir);
-        const FixedVector<std::int64_t> jc = vec(row.jc);
+        const FixedVector<std::int64_t> ir = indices(row.ir);
+        const FixedVector<std::int64_t> jc = indices(row.jc);
         TestHeap heap;
         EXPECT_THROWS_MESSAGE(SparsityPattern(row.m, row.n, ir, jc), row.identifier);
         EXPECT_EQ(heap.outstanding(), 0u);
@@ -94,6 +89,7 @@ struct Acceptance {
     bool full;
 };
 
+// clang-format off
 const Acceptance kAcceptances[] = {
     {"0-by-0", 0, 0, {}, {0}, 0, false},
     {"n = 0", 4, 0, {}, {0}, 0, false},
@@ -111,11 +107,12 @@ const Acceptance kAcceptances[] = {
     // m * n = 2^64 exactly wraps to 0 in 64 bits; the exact product does not.
     {"m * n = 2^64", std::uint64_t{1} << 62, 4, {3}, {0, 1, 1, 1, 1}, 1, false},
 };
+// clang-format on
 
 TEST(SparsityPatternValidation, AcceptsValidPatternsAndKeepsEveryField) {
     for (const Acceptance& row : kAcceptances) {
         SCOPED_TRACE(row.name);
-        const SparsityPattern p = pattern(row.m, row.n, row.ir, row.jc);
+        const SparsityPattern p = makePattern(row.m, row.n, row.ir, row.jc);
         EXPECT_EQ(p.m(), row.m);
         EXPECT_EQ(p.n(), row.n);
         EXPECT_EQ(p.nzmax(), row.ir.size());
@@ -127,8 +124,8 @@ TEST(SparsityPatternValidation, AcceptsValidPatternsAndKeepsEveryField) {
 }
 
 TEST(SparsityPatternValidation, CopiesIrThenJcBeforeAnyTest) {
-    const FixedVector<std::int64_t> ir = vec({0, 1});
-    const FixedVector<std::int64_t> badJc = vec({0, 1});  // wrong length for n = 2
+    const FixedVector<std::int64_t> ir = indices({0, 1});
+    const FixedVector<std::int64_t> badJc = indices({0, 1});  // wrong length for n = 2
     TestHeap heap;
     EXPECT_THROWS_MESSAGE(SparsityPattern(2, 2, ir, badJc),
                           id::kSparsityPatternColumnIndexVectorInconsistentLength);
@@ -148,7 +145,7 @@ TEST(SparsityPatternValidation, CopiesIrThenJcBeforeAnyTest) {
 }
 
 TEST(SparsityPatternValidation, AccessorsReturnTheMembersNotCopies) {
-    const SparsityPattern p = pattern(3, 1, {0, 2}, {0, 2});
+    const SparsityPattern p = makePattern(3, 1, {0, 2}, {0, 2});
     TestHeap heap;
     const FixedVector<std::int64_t>& ir = p.ir();
     const FixedVector<std::int64_t>& jc = p.jc();
@@ -158,17 +155,17 @@ TEST(SparsityPatternValidation, AccessorsReturnTheMembersNotCopies) {
 }
 
 TEST(SparsityPatternEquality, ComparesEveryField) {
-    const SparsityPattern base = pattern(3, 2, {0, 2, 1}, {0, 2, 3});
+    const SparsityPattern base = makePattern(3, 2, {0, 2, 1}, {0, 2, 3});
     struct Case {
         const char* name;
         SparsityPattern other;
         bool equal;
     };
     const Case cases[] = {
-        {"same fields", pattern(3, 2, {0, 2, 1}, {0, 2, 3}), true},
-        {"other m", pattern(4, 2, {0, 2, 1}, {0, 2, 3}), false},
-        {"other row", pattern(3, 2, {0, 1, 1}, {0, 2, 3}), false},
-        {"a spare entry", pattern(3, 2, {0, 2, 1, 0}, {0, 2, 3}), false},
+        {"same fields", makePattern(3, 2, {0, 2, 1}, {0, 2, 3}), true},
+        {"other m", makePattern(4, 2, {0, 2, 1}, {0, 2, 3}), false},
+        {"other row", makePattern(3, 2, {0, 1, 1}, {0, 2, 3}), false},
+        {"a spare entry", makePattern(3, 2, {0, 2, 1, 0}, {0, 2, 3}), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,18 +175,18 @@ TEST(SparsityPatternEquality, ComparesEveryField) {
     }
     // Same ir, other column split; same nzmax, other spare entry; no
     // entries, other m; other nnz over the same ir.
-    EXPECT_NE(pattern(3, 2, {0, 1, 2}, {0, 2, 3}), pattern(3, 2, {0, 1, 2}, {0, 1, 3}));
-    EXPECT_NE(pattern(3, 1, {0, 1}, {0, 1}), pattern(3, 1, {0, 2}, {0, 1}));
-    EXPECT_NE(pattern(2, 1, {}, {0, 0}), pattern(3, 1, {}, {0, 0}));
-    EXPECT_NE(pattern(1, 1, {0}, {0, 1}), pattern(1, 1, {0}, {0, 0}));
+    EXPECT_NE(makePattern(3, 2, {0, 1, 2}, {0, 2, 3}), makePattern(3, 2, {0, 1, 2}, {0, 1, 3}));
+    EXPECT_NE(makePattern(3, 1, {0, 1}, {0, 1}), makePattern(3, 1, {0, 2}, {0, 1}));
+    EXPECT_NE(makePattern(2, 1, {}, {0, 0}), makePattern(3, 1, {}, {0, 0}));
+    EXPECT_NE(makePattern(1, 1, {0}, {0, 1}), makePattern(1, 1, {0}, {0, 0}));
 }
 
 TEST(SparsityPatternCopy, CopyAndAssignmentAreDeepAndEqual) {
-    const SparsityPattern source = pattern(3, 2, {0, 2, 1}, {0, 2, 3});
+    const SparsityPattern source = makePattern(3, 2, {0, 2, 1}, {0, 2, 3});
     const SparsityPattern copy(source);
     EXPECT_EQ(copy, source);
     EXPECT_NE(copy.ir().data(), source.ir().data());
-    SparsityPattern target = pattern(2, 2, {0, 1, 0, 1}, {0, 2, 4});
+    SparsityPattern target = makePattern(2, 2, {0, 1, 0, 1}, {0, 2, 4});
     target = source;
     EXPECT_EQ(target, source);
     EXPECT_FALSE(target.isFull());
@@ -197,8 +194,8 @@ TEST(SparsityPatternCopy, CopyAndAssignmentAreDeepAndEqual) {
 }
 
 TEST(SparsityPatternCopy, HeapTrafficOfCopyAssignmentAndDestruction) {
-    const SparsityPattern source = pattern(3, 2, {0, 2, 1}, {0, 2, 3});
-    SparsityPattern target = pattern(2, 1, {1}, {0, 1});
+    const SparsityPattern source = makePattern(3, 2, {0, 2, 1}, {0, 2, 3});
+    SparsityPattern target = makePattern(2, 1, {1}, {0, 1});
     TestHeap heap;
     { const SparsityPattern copy(source); }
     EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{24, 24}));
@@ -219,7 +216,7 @@ TEST(SparsityPatternCopy, HeapTrafficOfCopyAssignmentAndDestruction) {
 }
 
 TEST(SparsityPatternCopy, SelfAssignmentAllocatesNothing) {
-    SparsityPattern p = pattern(3, 1, {0, 2}, {0, 2});
+    SparsityPattern p = makePattern(3, 1, {0, 2}, {0, 2});
     const SparsityPattern before(p);
     const SparsityPattern& alias = p;
     TestHeap heap;

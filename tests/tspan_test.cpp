@@ -17,8 +17,13 @@
 
 #include "expectations.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_values.hpp"
 
 namespace {
+
+using simulation_base::testing::bits;
+using simulation_base::testing::doubles;
+using simulation_base::testing::fromBits;
 
 using simulation_base::FixedVector;
 using simulation_base::Tspan;
@@ -32,18 +37,6 @@ using Bits = std::vector<std::uint64_t>;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
-
-std::uint64_t bits(double x) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-double fromBits(std::uint64_t b) {
-    double x = 0.0;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
 
 // NaNs whose bits a careless copy or store would change: a signalling NaN
 // (quiet bit clear) and a negative quiet NaN, each with a payload.
@@ -59,12 +52,6 @@ Bits bitsOf(const Points& p) {
 Bits bitsOf(const FixedVector<double>& v) { return bitsOf(Points(v.begin(), v.end())); }
 
 const FixedVector<double>& pointsOf(const Tspan& span) { return span; }
-
-FixedVector<double> vec(const Points& p) {
-    FixedVector<double> v(p.size(), 0.0);
-    for (std::size_t i = 0; i < p.size(); ++i) v[i] = p[i];
-    return v;
-}
 
 std::string describe(const Points& p) {
     std::ostringstream out;
@@ -182,7 +169,7 @@ const Rejection kRejections[] = {
 TEST(TspanValidation, RejectsEachFaultWithItsIdentifierAndLeaksNothing) {
     for (const Rejection& row : kRejections) {
         SCOPED_TRACE(std::string(row.name) + " " + describe(row.points));
-        const FixedVector<double> points = vec(row.points);
+        const FixedVector<double> points = doubles(row.points);
         TestHeap heap;
         EXPECT_THROWS_MESSAGE(Tspan{points}, row.identifier);
         EXPECT_EQ(heap.requestSizes(), oneBlockFor(row.points.size()));
@@ -221,7 +208,7 @@ const Acceptance kAcceptances[] = {
 TEST(TspanValidation, AcceptsValidSpansAndKeepsEveryBit) {
     for (const Acceptance& row : kAcceptances) {
         SCOPED_TRACE(std::string(row.name) + " " + describe(row.points));
-        const FixedVector<double> points = vec(row.points);
+        const FixedVector<double> points = doubles(row.points);
         TestHeap heap;
         {
             const Tspan span(points);
@@ -266,7 +253,7 @@ TEST(TspanValidation, AgreesWithTheModelOnEveryShortSequence) {
                 t[i] = values[rest % kValues];
             }
             SCOPED_TRACE(describe(t));
-            const FixedVector<double> points = vec(t);
+            const FixedVector<double> points = doubles(t);
             const std::size_t before = heap.outstanding();
             heap.clearEvents();
             const char* const expected = modelVerdict(t);
@@ -339,7 +326,7 @@ TEST(TspanPoints, TwoPointConstructorsMatchTheVectorConstructor) {
     };
     for (const PairCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const FixedVector<double> points = vec(c.points);
+        const FixedVector<double> points = doubles(c.points);
         TestHeap heap;
         if (c.identifier != nullptr) {
             EXPECT_THROWS_MESSAGE(c.make(), c.identifier);
@@ -365,7 +352,7 @@ TEST(TspanPoints, TwoPointConstructorsMatchTheVectorConstructor) {
 }
 
 TEST(TspanAccess, ConversionIsTheSpanOwnVectorAndAccessorsDoNotAllocate) {
-    const FixedVector<double> points = vec({0, 1, 3});
+    const FixedVector<double> points = doubles({0, 1, 3});
     TestHeap heap;
     Tspan span(points);
     ASSERT_EQ(heap.requestSizes(), (std::vector<std::size_t>{24}));
@@ -388,7 +375,7 @@ TEST(TspanAccess, ConversionIsTheSpanOwnVectorAndAccessorsDoNotAllocate) {
 
 TEST(TspanCopy, CopyAndAssignmentAreDeepAndKeepEveryBit) {
     const Points p = {kSignallingNaN, 2.0, -0.0, kNegativeNaN};
-    std::optional<Tspan> source(std::in_place, vec(p));
+    std::optional<Tspan> source(std::in_place, doubles(p));
     Tspan target(1.0, 2.0);
     const void* const oldBlock = pointsOf(target).data();
     TestHeap heap;
@@ -421,7 +408,7 @@ TEST(TspanCopy, CopyAndAssignmentAreDeepAndKeepEveryBit) {
 }
 
 TEST(TspanCopy, SelfAssignmentAllocatesNothing) {
-    Tspan span(vec({4, 3, 1}));
+    Tspan span(doubles({4, 3, 1}));
     const void* const block = pointsOf(span).data();
     const Tspan& alias = span;
     TestHeap heap;
