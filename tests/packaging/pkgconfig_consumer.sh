@@ -11,5 +11,5 @@ libs=$(pkg-config --libs simulation_base_types)
 libdir=$(pkg-config --variable=libdir simulation_base_types)
 mkdir -p "$(dirname "$output")"
 # shellcheck disable=SC2086
-"$compiler" "$@" $cflags "$source" -o "$output" $libs -lvantor_foundation "-Wl,-rpath,$libdir"
+"$compiler" "$@" $cflags "$source" -o "$output" $libs "-Wl,-rpath,$libdir"
 "$output"
