@@ -156,18 +156,10 @@ TEST(FixedVector, EqualityComparesLengthThenElementsInIEEESense) {
 // Counts above max_size() are refused before the heap is asked for anything.
 TEST(FixedVector, CountAboveMaxSizeIsALengthErrorWithoutHeapCall) {
     TestHeap heap;
-    auto expectLengthError = [](auto construct) {
-        try {
-            construct();
-            ADD_FAILURE() << "no exception";
-        } catch (const std::length_error& e) {
-            EXPECT_STREQ(e.what(), "vector<T> too long");
-        }
-    };
-    expectLengthError([] { FixedVector<std::int64_t>(std::size_t{1} << 61, 0); });
-    expectLengthError([] { FixedVector<double>(kSizeMax, 0.0); });
-    expectLengthError([] { FixedVector<std::int16_t>(std::size_t{1} << 63, 0); });
-    expectLengthError([] { FixedVector<std::int16_t>(kSizeMax, 0); });
+    EXPECT_THROWS_LENGTH_ERROR(FixedVector<std::int64_t>(std::size_t{1} << 61, 0));
+    EXPECT_THROWS_LENGTH_ERROR(FixedVector<double>(kSizeMax, 0.0));
+    EXPECT_THROWS_LENGTH_ERROR(FixedVector<std::int16_t>(std::size_t{1} << 63, 0));
+    EXPECT_THROWS_LENGTH_ERROR(FixedVector<std::int16_t>(kSizeMax, 0));
     EXPECT_THROW(FixedVector<double>(kSizeMax, 0.0), std::logic_error);
     EXPECT_TRUE(heap.events().empty());
 }

@@ -52,19 +52,6 @@ using Indices = std::vector<std::int64_t>;
 using Sizes = std::vector<std::size_t>;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
-// Success when `operation` throws std::length_error "vector<T> too long".
-::testing::AssertionResult throwsLengthError(const std::function<void()>& operation) {
-    try {
-        operation();
-    } catch (const std::length_error& e) {
-        if (std::string(e.what()) == "vector<T> too long") return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "length_error \"" << e.what() << "\"";
-    } catch (const std::exception& e) {
-        return ::testing::AssertionFailure() << "threw another exception: " << e.what();
-    }
-    return ::testing::AssertionFailure() << "threw nothing, expected a length error";
-}
-
 // --- the model: one std::set of rows per column -----------------------------
 
 struct Model {
@@ -351,7 +338,7 @@ TEST(PatternBuilders, CountsBeyondTheLongestVectorAreLengthErrorsBeforeAnyHeapRe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TestHeap heap;
-        EXPECT_TRUE(throwsLengthError(c.build));
+        EXPECT_TRUE(simulation_base::testing::throwsLengthError(c.build));
         EXPECT_TRUE(heap.events().empty());
     }
 }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "test_heap.hpp"
@@ -31,8 +32,8 @@ inline ::testing::AssertionResult throwsMessage(const std::function<void()>& ope
         }
         for (std::size_t i = 0; i < vantor::MessageException::argument_count; ++i) {
             if (!e.argument(i).empty()) {
-                return ::testing::AssertionFailure() << "argument " << i << " is \""
-                                                     << e.argument(i) << "\", expected empty";
+                return ::testing::AssertionFailure()
+                       << "argument " << i << " is \"" << e.argument(i) << "\", expected empty";
             }
         }
         return ::testing::AssertionSuccess();
@@ -61,14 +62,32 @@ inline ::testing::AssertionResult throwsOutOfMemory(const std::function<void()>&
 #define EXPECT_THROWS_OUT_OF_MEMORY(statement) \
     EXPECT_TRUE(::simulation_base::testing::throwsOutOfMemory([&] { statement; }))
 
+// Success when `operation` throws std::length_error whose what() is
+// "vector<T> too long", the error of a count beyond the longest vector.
+inline ::testing::AssertionResult throwsLengthError(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const std::length_error& e) {
+        if (std::strcmp(e.what(), "vector<T> too long") == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "length_error \"" << e.what() << "\"";
+    } catch (const std::exception& e) {
+        return ::testing::AssertionFailure() << "threw another exception: " << e.what();
+    }
+    return ::testing::AssertionFailure() << "threw nothing, expected a length error";
+}
+
+#define EXPECT_THROWS_LENGTH_ERROR(statement) \
+    EXPECT_TRUE(::simulation_base::testing::throwsLengthError([&] { statement; }))
+
 // Runs `operation` with its k-th heap request refused, for k = 1, 2, ...
 // until it completes. After each refusal it checks that the out-of-memory
 // exception came out, that every block obtained meanwhile was released, and
 // then calls `afterFailure` (for checks that operands or an assignment
 // target are unchanged). Returns the number of heap requests of the run that
 // completed. Blocks that outlive `operation` must be owned outside it.
-std::size_t sweepHeapFailures(TestHeap& heap, const std::function<void()>& operation,
-                              const std::function<void()>& afterFailure = [] {});
+std::size_t sweepHeapFailures(
+    TestHeap& heap, const std::function<void()>& operation,
+    const std::function<void()>& afterFailure = [] {});
 
 }  // namespace simulation_base::testing
 
