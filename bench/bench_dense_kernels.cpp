@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The nine dense kernels against their peers and the machine's limits, all in
 // one run and on the same data.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pattern builders and unions against peers on the same inputs.
 //
 // Union inputs: two random square n-by-n patterns with k distinct random rows

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Compiled with -march=native -funroll-loops and -fno-tree-loop-distribute-patterns (the copy
 // stays a loop of loads and stores, as the kernels are, and is not turned into
 // a call to memcpy with its non-temporal stores).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The machine's limits for the dense kernels, measured in the same run as the
 // kernels: memory bandwidth (a STREAM-like copy and triad, and a read-only
 // sum), vector divide throughput and the latency of one floating-point add.

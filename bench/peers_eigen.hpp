@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Eigen 3 doing the kernels' work on the same arrays, compiled at -O3
 // -march=native as a user of Eigen would build it.
 #ifndef SIMULATION_BASE_BENCH_PEERS_EIGEN_HPP

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Warnings and code generation shared by the project's own targets.
 
 set(SIMULATION_BASE_WARNINGS

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installation: libraries, headers, the CMake package and pkg-config files.
 # Every path is relative to the prefix, so an installed tree can be moved.
 

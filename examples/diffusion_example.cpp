@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Explicit time stepping of the 1-D heat equation u_t = u_xx on (0, 1) with
 // u = 0 at both ends and u(0, x) = sin(pi x), whose exact solution is
 // exp(-pi^2 t) sin(pi x). It shows the library as a solver author meets it:

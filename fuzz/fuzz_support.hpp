@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the fuzz targets share: a reader that decodes the fuzzer's bytes into
 // inputs, a heap that refuses huge blocks and keeps a balance, the capture of
 // what an operation threw, and the comparison of that with a model's verdict.

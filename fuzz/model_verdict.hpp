@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How an operation ends, as the fuzz models predict it.
 #ifndef SIMULATION_BASE_FUZZ_MODEL_VERDICT_HPP
 #define SIMULATION_BASE_FUZZ_MODEL_VERDICT_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks shared by the pattern fuzz targets: a library pattern against the
 // model's fields.
 #ifndef SIMULATION_BASE_FUZZ_PATTERN_CHECKS_HPP

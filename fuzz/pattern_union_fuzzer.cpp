@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: combine_patterns and combine_pattern_eye, and zero_pattern,
 // full_pattern and eye_pattern, against the model in pattern_union_model.hpp:
 // verdict and identifier, every field of the result, the operands unchanged,

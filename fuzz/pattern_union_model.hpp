@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the five pattern builders return, written from their rules on the
 // model's Pattern with a std::set per column: the fuzz target holds
 // zero_pattern, full_pattern, eye_pattern, combine_patterns and

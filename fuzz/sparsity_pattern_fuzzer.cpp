@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: the validating constructor of SparsityPattern, copy,
 // assignment and equality, against the model in sparsity_pattern_model.hpp.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rules a compressed-sparse-column pattern is validated by, written out
 // plainly on standard vectors with exact 128-bit products: the fuzz targets
 // hold the library to this model.

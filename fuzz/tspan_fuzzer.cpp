@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzz target: Tspan's constructor from a vector of time points, and its
 // two-point constructors on the first two points, against the model in
 // tspan_model.hpp; on acceptance also the accessors, the conversion, copy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rule a span of time points is validated by, written out plainly: the
 // fuzz target holds the library to this model.
 //

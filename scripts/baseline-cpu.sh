@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every test executable of a build on an emulated baseline x86-64 CPU
 # (qemu-user, -cpu qemu64: no AVX, no AVX2). The kernels pick their AVX2
 # versions at load time wherever the CPU has them, so on this machine and on

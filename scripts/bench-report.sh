@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the kernel and pattern benchmarks against their peers and the
 # machine's limits, writes the figures as JSON, a Markdown table and a plot.
 #   scripts/bench-report.sh [output directory, default build/bench-report]

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Throughput of each dense kernel against vector length, beside its peers and
 # the bandwidth limit measured in the same run. Usage:
 #   gnuplot -e "datadir='build/bench-report'" scripts/bench_plot.gp

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Turns the benchmarks' JSON output into a Markdown report and plot data.
 
 Reads <dir>/dense_kernels.json and <dir>/patterns.json (Google Benchmark

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the suite with gcov instrumentation (the coverage preset), runs it,
 # and prints line and branch coverage of the library's sources (src/) and of
 # the foundation stand-in (foundation/src/), with every line not run. The

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The main job: builds the library, installs it into ./install, builds the
 # example program against the installed package and runs it.
 #   scripts/example.sh [arguments for the example]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets (the fuzz preset: clang, ASan + UBSan) and runs
 # each for a bounded time or number of inputs, starting from its seed corpus
 # in fuzz/corpus/<name>/. Inputs the fuzzer finds worth keeping go to

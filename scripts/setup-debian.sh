@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages a task needs, when they are missing.
 #   scripts/setup-debian.sh build   compiler, CMake, Ninja, Boost headers
 #   scripts/setup-debian.sh test    build + GoogleTest and the checkers

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds and runs the whole test suite: the development build, then the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, then the
 # ThreadSanitizer build.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every test executable of the suite (not the fuzzers) under valgrind's
 # memcheck: the dev build (Debug, no sanitizers), each executable once with
 # all its tests in one process. Any memcheck error, or any leak that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dense kernels on FixedVector<double>, the size-error function and the
 // library's message identifiers.
 #include "simulation_base/dense_kernels.hpp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dense kernels on raw storage, one namespace per instruction set.
 //
 // Private to the library: dense_kernels.cpp picks a path per call through the

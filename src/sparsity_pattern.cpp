@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SparsityPattern: validation, copy, comparison; and the pattern builders.
 #include "simulation_base/sparsity_pattern.hpp"
 

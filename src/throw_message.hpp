@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one place where the library raises a MessageException.
 #ifndef SIMULATION_BASE_SRC_THROW_MESSAGE_HPP
 #define SIMULATION_BASE_SRC_THROW_MESSAGE_HPP

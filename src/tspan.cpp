@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tspan: validation of the time points, copy, and the accessors.
 #include "simulation_base/tspan.hpp"
 

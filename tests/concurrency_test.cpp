@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Several threads at once build, copy, assign, compare and destroy vectors,
 // patterns and spans of their own; they share only the process-wide heap.
 // The threads leave a start gate together, so each allocator's element limit

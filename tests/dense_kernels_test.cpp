@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dense kernels: every instruction-set path against the sequential
 // definitions, bit for bit; the documented cases; operand length checks; no
 // heap traffic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exception classes, the message identifiers and the size-error function.
 #include <gtest/gtest.h>
 

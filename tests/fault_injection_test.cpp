@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fault injection: every public operation that obtains storage, run with its
 // k-th heap request refused for k = 1, 2, ... until it completes
 // (sweepHeapFailures). Each refusal must come out as the out-of-memory

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FixedVector<T> and aligned_allocator<T>: contents, heap traffic, errors.
 #include <gtest/gtest.h>
 

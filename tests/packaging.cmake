@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Packaging checks, run by CTest against an installed tree:
 #  - the tree is installed, then moved, to show the prefix is relocatable;
 #  - a consumer finds it with find_package, another with pkg-config; both

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pattern builders and unions: fixed cases, agreement with a set-based model
 // on random patterns, dimension and length rejections, heap traffic and
 // release on every failure.

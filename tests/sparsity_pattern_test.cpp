@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SparsityPattern: validation and its order of tests, copy, assignment,
 // equality, heap traffic.
 #include <gtest/gtest.h>

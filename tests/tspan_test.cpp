@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tspan: validation and its order of tests, checked against an independent
 // model of the rule on every short sequence; bit preservation; the two-point
 // constructors; copy, assignment, the conversion; heap traffic and failures.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Dense kernels on FixedVector<double>.
 //
 // Each kernel gives, bit for bit, the result of its sequential definition:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Symbol visibility of simulation_base_types.
 //
 // The library is built with hidden visibility: only declarations marked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FixedVector<T>: a vector whose length is set when it is built, stored in one
 // block from the process-wide aligned heap.
 //

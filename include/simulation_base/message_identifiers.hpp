@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The message identifiers that simulation_base_types throws.
 //
 // Every rejected input is reported as a vantor::MessageException built from

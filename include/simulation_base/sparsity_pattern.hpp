@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SparsityPattern: the nonzero structure of an m-by-n sparse matrix in
 // compressed-sparse-column form, validated when it is built, and the builders
 // of empty, full, identity and union patterns.

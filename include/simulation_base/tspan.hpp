@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tspan: a validated span of time points.
 //
 //   Tspan span(0.0, 10.0);                      // forwards, distance 10

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # The dynamic symbol table of the library holds exactly the documented API.
 #   exported_symbols.sh <library> <expected list>
 set -eu

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Every installed public header compiles on its own, in C++17, warning-free.
 #   headers_standalone.sh <prefix> <compiler>
 set -eu

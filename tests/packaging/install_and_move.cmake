@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build tree into STAGING, then moves it to PREFIX: everything
 # installed must work from a prefix other than the one it was installed to.
 file(REMOVE_RECURSE "${STAGING}" "${PREFIX}")

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Builds and runs the consumer through pkg-config alone.
 #   pkgconfig_consumer.sh <prefix> <source> <output> <compiler> [flags...]
 set -eu

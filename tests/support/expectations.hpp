@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared assertions: "throws MessageException with this identifier", "throws
 // the out-of-memory exception", and the sweep that fails every heap request
 // of an operation in turn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sanitizer settings built into every test executable, so that a test run
 // behaves the same under ctest, a preset or by hand: huge requests come back
 // as null (the heap's documented answer) instead of aborting, and the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A counting and failing heap for tests.
 //
 // While a TestHeap exists it is the process-wide aligned heap: it records

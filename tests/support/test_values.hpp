@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Building test operands from literals and reading results back.
 #ifndef SIMULATION_BASE_TESTS_SUPPORT_TEST_VALUES_HPP
 #define SIMULATION_BASE_TESTS_SUPPORT_TEST_VALUES_HPP

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The process-wide aligned heap and its out-of-memory exception.
 #ifndef VANTOR_ALIGNED_HEAP_HPP
 #define VANTOR_ALIGNED_HEAP_HPP

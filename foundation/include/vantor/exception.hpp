@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Root of the engine's exception hierarchy.
 //
 //   std::exception

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Symbol visibility of the foundation library.
 //
 // The library is built with hidden visibility; only what carries VANTOR_EXPORT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The exception for rejected input: a message identifier and four arguments.
 #ifndef VANTOR_MESSAGE_EXCEPTION_HPP
 #define VANTOR_MESSAGE_EXCEPTION_HPP

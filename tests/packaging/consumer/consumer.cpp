@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Uses the installed library the way a caller's module does, and fails with a
 // non-zero status when anything does not behave as documented.
 #include <cstdio>
