@@ -1,22 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
-// Dense kernels on FixedVector<double>.
-//
-// Each kernel gives, bit for bit, the result of its sequential definition:
-// one IEEE double operation at a time in the current rounding mode, index
-// order, one accumulator for the reductions, never a fused multiply-add. Vector
-// instructions are used only where they give the same bits. No kernel
-// allocates; the same vector may be passed as both operands.
-//
-// Two-operand kernels compare the lengths first and, on a mismatch, touch no
-// element and call throwInconsistentSizeException(). With equal lengths no
-// kernel throws.
-//
-// Speed: the element-wise kernels and dvnrminf run on SSE2, or on AVX2 where
-// the CPU has it (chosen once by the dynamic linker when the library is
-// loaded), and are bound by memory bandwidth, or by the divider for dvdiv and
-// dvinv. dvdot and dvnrm2 add in index order into one accumulator and so cost
-// one floating-point add latency per element (about 1 ns), several times the
-// time of a reordered sum; dvpow costs one call of pow per element.
+/// \file
+/// Dense kernels on FixedVector<double>.
+///
+/// Each kernel gives, bit for bit, the result of its sequential definition:
+/// one IEEE double operation at a time in the current rounding mode, index
+/// order, one accumulator for the reductions, never a fused multiply-add. Vector
+/// instructions are used only where they give the same bits. No kernel
+/// allocates; the same vector may be passed as both operands.
+///
+/// Two-operand kernels compare the lengths first and, on a mismatch, touch no
+/// element and call throwInconsistentSizeException(). With equal lengths no
+/// kernel throws.
+///
+/// Speed: the element-wise kernels and dvnrminf run on SSE2, or on AVX2 where
+/// the CPU has it (chosen once by the dynamic linker when the library is
+/// loaded), and are bound by memory bandwidth, or by the divider for dvdiv and
+/// dvinv. dvdot and dvnrm2 add in index order into one accumulator and so cost
+/// one floating-point add latency per element (about 1 ns), several times the
+/// time of a reordered sum; dvpow costs one call of pow per element.
 #ifndef SIMULATION_BASE_DENSE_KERNELS_HPP
 #define SIMULATION_BASE_DENSE_KERNELS_HPP
 
@@ -26,49 +27,49 @@
 
 namespace simulation_base {
 
-// Throws vantor::MessageException with
-// message_id::kFixedVectorInconsistentSize and four empty strings. For callers
-// that find two operands of different lengths.
+/// Throws vantor::MessageException with
+/// message_id::kFixedVectorInconsistentSize and four empty strings. For callers
+/// that find two operands of different lengths.
 [[noreturn]] SIMULATION_BASE_EXPORT void throwInconsistentSizeException();
 
-// y[i] = x[i] / y[i] for every i. A zero divisor gives a signed infinity, 0/0 a NaN.
-// Throws: MessageException (kFixedVectorInconsistentSize) when x.size() != y.size(),
-// with y unchanged.
+/// y[i] = x[i] / y[i] for every i. A zero divisor gives a signed infinity, 0/0 a NaN.
+/// Throws: MessageException (kFixedVectorInconsistentSize) when x.size() != y.size(),
+/// with y unchanged.
 SIMULATION_BASE_EXPORT void dvdiv(const FixedVector<double>& x, FixedVector<double>& y);
 
-// x[i] = 1.0 / x[i] for every i.
+/// x[i] = 1.0 / x[i] for every i.
 SIMULATION_BASE_EXPORT void dvinv(FixedVector<double>& x);
 
-// x[i] = pow(x[i], p) for every i, with the C library's pow.
+/// x[i] = pow(x[i], p) for every i, with the C library's pow.
 SIMULATION_BASE_EXPORT void dvpow(FixedVector<double>& x, double p);
 
-// x[i] = x[i] with its sign bit cleared (fabs), NaN payloads kept.
+/// x[i] = x[i] with its sign bit cleared (fabs), NaN payloads kept.
 SIMULATION_BASE_EXPORT void dvabs(FixedVector<double>& x);
 
-// y[i] = x[i] where x[i] > y[i] under IEEE ordering; otherwise y[i] stays.
-// A NaN on either side leaves y[i] unchanged; so does x[i] = +0.0 over y[i] = -0.0.
-// Throws: MessageException (kFixedVectorInconsistentSize) when x.size() != y.size(),
-// with y unchanged.
+/// y[i] = x[i] where x[i] > y[i] under IEEE ordering; otherwise y[i] stays.
+/// A NaN on either side leaves y[i] unchanged; so does x[i] = +0.0 over y[i] = -0.0.
+/// Throws: MessageException (kFixedVectorInconsistentSize) when x.size() != y.size(),
+/// with y unchanged.
 SIMULATION_BASE_EXPORT void dvmax(const FixedVector<double>& x, FixedVector<double>& y);
 
-// y[i] = (a * x[i]) + y[i], the product rounded before the addition (never a
-// fused multiply-add). Throws: MessageException (kFixedVectorInconsistentSize)
-// when x.size() != y.size(), with y unchanged.
+/// y[i] = (a * x[i]) + y[i], the product rounded before the addition (never a
+/// fused multiply-add). Throws: MessageException (kFixedVectorInconsistentSize)
+/// when x.size() != y.size(), with y unchanged.
 SIMULATION_BASE_EXPORT void dvaxpy(double a, const FixedVector<double>& x, FixedVector<double>& y);
 
-// s = +0.0; s = s + x[i] * y[i] for i = 0 .. n - 1 in order; returns s.
-// Costs one floating-point add latency per element: the sum is sequential.
-// Throws: MessageException (kFixedVectorInconsistentSize) when x.size() != y.size().
+/// s = +0.0; s = s + x[i] * y[i] for i = 0 .. n - 1 in order; returns s.
+/// Costs one floating-point add latency per element: the sum is sequential.
+/// Throws: MessageException (kFixedVectorInconsistentSize) when x.size() != y.size().
 SIMULATION_BASE_EXPORT double dvdot(const FixedVector<double>& x, const FixedVector<double>& y);
 
-// sqrt(dvdot(x, x)), unscaled: +inf when a square overflows.
+/// sqrt(dvdot(x, x)), unscaled: +inf when a square overflows.
 SIMULATION_BASE_EXPORT double dvnrm2(const FixedVector<double>& x);
 
-// m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
-// So a NaN is returned exactly when the last element is a NaN; otherwise the
-// largest absolute value after the last NaN (or of all elements). One pass
-// when x holds no NaN; with a NaN, a second look at the elements after the
-// last NaN.
+/// m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
+/// So a NaN is returned exactly when the last element is a NaN; otherwise the
+/// largest absolute value after the last NaN (or of all elements). One pass
+/// when x holds no NaN; with a NaN, a second look at the elements after the
+/// last NaN.
 SIMULATION_BASE_EXPORT double dvnrminf(const FixedVector<double>& x);
 
 }  // namespace simulation_base

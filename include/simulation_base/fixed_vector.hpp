@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: Apache-2.0
-// FixedVector<T>: a vector whose length is set when it is built, stored in one
-// block from the process-wide aligned heap.
-//
-//   FixedVector<double> x(1000, 0.0);     // one heap request of 8000 bytes
-//   FixedVector<double> y = x;            // deep copy: a block of its own
-//   y[3] = 1.0;                           // unchecked element access
-//   x = y;                                // new block first, then the old one is released
-//
-// Header-only: every module builds, copies and destroys vectors with the same
-// inline code, and every block comes from and goes back to the heap that
-// vantor::aligned_heap::get_instance() names at the time.
+/// \file
+/// FixedVector<T>: a vector whose length is set when it is built, stored in one
+/// block from the process-wide aligned heap.
+///
+/// \code{.cpp}
+///   FixedVector<double> x(1000, 0.0);     // one heap request of 8000 bytes
+///   FixedVector<double> y = x;            // deep copy: a block of its own
+///   y[3] = 1.0;                           // unchecked element access
+///   x = y;                                // new block first, then the old one is released
+/// \endcode
+///
+/// Header-only: every module builds, copies and destroys vectors with the same
+/// inline code, and every block comes from and goes back to the heap that
+/// vantor::aligned_heap::get_instance() names at the time.
 #ifndef SIMULATION_BASE_FIXED_VECTOR_HPP
 #define SIMULATION_BASE_FIXED_VECTOR_HPP
 
@@ -24,13 +27,16 @@
 
 namespace simulation_base {
 
-// The allocator of FixedVector: blocks of exactly count * sizeof(T) bytes from
-// the process-wide aligned heap, aligned as that heap aligns them (64 bytes
-// for the default heap). Stateless; all instances compare equal, so two
-// vectors exchange blocks by swapping pointers.
+/// The allocator of FixedVector: blocks of exactly count * sizeof(T) bytes from
+/// the process-wide aligned heap, aligned as that heap aligns them (64 bytes
+/// for the default heap). Stateless; all instances compare equal, so two
+/// vectors exchange blocks by swapping pointers.
 template <class T>
 class aligned_allocator {
 public:
+    ///@{
+    /// The standard allocator types. Every instance equals every other, so
+    /// the allocator travels with the block on copy, move and swap.
     using value_type = T;
     using size_type = std::size_t;
     using difference_type = std::ptrdiff_t;
@@ -38,27 +44,32 @@ public:
     using propagate_on_container_move_assignment = std::true_type;
     using propagate_on_container_swap = std::true_type;
     using is_always_equal = std::true_type;
+    ///@}
 
+    /// The same allocator for elements of type U.
     template <class U>
     struct rebind {
-        using other = aligned_allocator<U>;
+        using other = aligned_allocator<U>;  ///< The allocator of elements of type U.
     };
 
+    ///@{
+    /// Stateless: nothing to initialise or copy.
     constexpr aligned_allocator() noexcept = default;
     template <class U>
     constexpr aligned_allocator(const aligned_allocator<U>&) noexcept {}  // NOLINT: implicit by design
+    ///@}
 
-    // The largest element count: the largest size_t divided by sizeof(T),
-    // so count * sizeof(T) never overflows. Computed on first use per element
-    // type and kept.
+    /// The largest element count: the largest size_t divided by sizeof(T),
+    /// so count * sizeof(T) never overflows. Computed on first use per element
+    /// type and kept.
     size_type max_size() const noexcept {
         static const size_type limit = std::numeric_limits<size_type>::max() / sizeof(T);
         return limit;
     }
 
-    // A block for `count` elements; nullptr, without a heap call, for 0.
-    // Throws the out-of-memory exception (vantor::bad_alloc()) when count
-    // exceeds max_size() or the heap has no block.
+    /// A block for `count` elements; nullptr, without a heap call, for 0.
+    /// Throws the out-of-memory exception (vantor::bad_alloc()) when count
+    /// exceeds max_size() or the heap has no block.
     T* allocate(size_type count) {
         if (count > max_size()) throw vantor::bad_alloc();
         const size_type bytes = count * sizeof(T);
@@ -68,13 +79,15 @@ public:
         return static_cast<T*>(block);
     }
 
-    // Gives a block back to the heap; a null block is ignored. The count is
-    // not needed: the heap knows its blocks.
+    /// Gives a block back to the heap; a null block is ignored. The count is
+    /// not needed: the heap knows its blocks.
     void deallocate(T* block, size_type /*count*/) noexcept {
         if (block != nullptr) vantor::aligned_heap::get_instance()->release(block);
     }
 };
 
+///@{
+/// All aligned allocators are equal: a block from one is released by any other.
 template <class T, class U>
 constexpr bool operator==(const aligned_allocator<T>&, const aligned_allocator<U>&) noexcept {
     return true;
@@ -83,20 +96,23 @@ template <class T, class U>
 constexpr bool operator!=(const aligned_allocator<T>&, const aligned_allocator<U>&) noexcept {
     return false;
 }
+///@}
 
-// A run of elements whose number is fixed at construction. Capacity always
-// equals length; an empty vector holds no block and never called the heap.
-// Copies are deep; nothing inserts, appends or resizes. The length changes
-// only by assignment (the target takes the source's length) and by swap.
-//
-// Storage errors: std::length_error ("vector<T> too long") for a count above
-// max_size(), before any heap call; the out-of-memory exception of
-// vantor::bad_alloc() when the heap has no block. Nothing else throws.
+/// A run of elements whose number is fixed at construction. Capacity always
+/// equals length; an empty vector holds no block and never called the heap.
+/// Copies are deep; nothing inserts, appends or resizes. The length changes
+/// only by assignment (the target takes the source's length) and by swap.
+///
+/// Storage errors: std::length_error ("vector<T> too long") for a count above
+/// max_size(), before any heap call; the out-of-memory exception of
+/// vantor::bad_alloc() when the heap has no block. Nothing else throws.
 template <class T>
 class FixedVector {
     using storage_type = std::vector<T, aligned_allocator<T>>;
 
 public:
+    ///@{
+    /// The standard container types; the iterators are plain pointers.
     using value_type = T;
     using size_type = std::size_t;
     using allocator_type = aligned_allocator<T>;
@@ -104,17 +120,18 @@ public:
     using const_reference = const T&;
     using iterator = T*;
     using const_iterator = const T*;
+    ///@}
 
-    // `count` copies of `value`, filled from index 0 upwards. One heap request
-    // of count * sizeof(T) bytes; none for count 0.
+    /// `count` copies of `value`, filled from index 0 upwards. One heap request
+    /// of count * sizeof(T) bytes; none for count 0.
     explicit FixedVector(size_type count, const T& value = T()) : data_(make_storage(count, value)) {}
 
-    // A deep copy in a block of its own; no heap request for an empty source.
+    /// A deep copy in a block of its own; no heap request for an empty source.
     FixedVector(const FixedVector& other) : data_(other.data_) {}
 
-    // Copy-and-swap: the new block is obtained before the old one is
-    // released, so when the copy fails the target is unchanged (strong
-    // guarantee). Self-assignment does nothing and allocates nothing.
+    /// Copy-and-swap: the new block is obtained before the old one is
+    /// released, so when the copy fails the target is unchanged (strong
+    /// guarantee). Self-assignment does nothing and allocates nothing.
     FixedVector& operator=(const FixedVector& other) {
         if (this != &other) {
             FixedVector copy(other);
@@ -125,43 +142,55 @@ public:
 
     ~FixedVector() = default;
 
-    // Exchanges lengths, elements and blocks; no copy, no heap call.
+    /// Exchanges lengths, elements and blocks; no copy, no heap call.
     void swap(FixedVector& other) noexcept { data_.swap(other.data_); }
 
-    // Stores `value` in every element, from index 0 upwards; no heap call.
+    /// Stores `value` in every element, from index 0 upwards; no heap call.
     void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
 
+    /// The number of elements, fixed at construction.
     size_type size() const noexcept { return data_.size(); }
+    /// True when size() is 0; such a vector holds no block.
     bool empty() const noexcept { return data_.empty(); }
+    /// The largest count a vector of T can be built with: the allocator's max_size().
     size_type max_size() const noexcept { return allocator_type().max_size(); }
 
-    // REQUIRES: index < size(). No range test.
+    ///@{
+    /// REQUIRES: index < size(). No range test.
     T& operator[](size_type index) noexcept { return data_[index]; }
     const T& operator[](size_type index) const noexcept { return data_[index]; }
+    ///@}
 
-    // REQUIRES: !empty().
+    ///@{
+    /// REQUIRES: !empty().
     T& front() noexcept { return data_.front(); }
     const T& front() const noexcept { return data_.front(); }
     T& back() noexcept { return data_.back(); }
     const T& back() const noexcept { return data_.back(); }
+    ///@}
 
-    // The block's address; nullptr when empty.
+    ///@{
+    /// The block's address; nullptr when empty.
     T* data() noexcept { return data_.data(); }
     const T* data() const noexcept { return data_.data(); }
+    ///@}
 
+    ///@{
+    /// Pointers to the first element and one past the last; equal when empty.
     iterator begin() noexcept { return data(); }
     iterator end() noexcept { return data() + size(); }
     const_iterator begin() const noexcept { return data(); }
     const_iterator end() const noexcept { return data() + size(); }
     const_iterator cbegin() const noexcept { return begin(); }
     const_iterator cend() const noexcept { return end(); }
+    ///@}
 
 private:
-    // The length test comes first, so an oversized count never reaches the
-    // heap. The standard vector caps its own length below max_size() (at
-    // PTRDIFF_MAX / sizeof(T)); a count between the two is still asked of the
-    // heap, which cannot supply that much address space: its answer is the
-    // out-of-memory exception.
+    /// The length test comes first, so an oversized count never reaches the
+    /// heap. The standard vector caps its own length below max_size() (at
+    /// PTRDIFF_MAX / sizeof(T)); a count between the two is still asked of the
+    /// heap, which cannot supply that much address space: its answer is the
+    /// out-of-memory exception.
     static storage_type make_storage(size_type count, const T& value) {
         allocator_type allocator;
         if (count > allocator.max_size()) throw std::length_error("vector<T> too long");
@@ -176,19 +205,21 @@ private:
     storage_type data_;
 };
 
-// True when the lengths are equal and the elements are equal pair by pair,
-// compared from index 0 upwards and stopping at the first difference.
-// Vectors of different lengths are unequal without any element being read.
+/// True when the lengths are equal and the elements are equal pair by pair,
+/// compared from index 0 upwards and stopping at the first difference.
+/// Vectors of different lengths are unequal without any element being read.
 template <class T>
 bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+/// !(a == b).
 template <class T>
 bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
     return !(a == b);
 }
 
+/// a.swap(b): no copy, no heap call.
 template <class T>
 void swap(FixedVector<T>& a, FixedVector<T>& b) noexcept {
     a.swap(b);

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// SparsityPattern: the nonzero structure of an m-by-n sparse matrix in
-// compressed-sparse-column form, validated when it is built, and the builders
-// of empty, full, identity and union patterns.
-//
-//   FixedVector<int64_t> ir(3, 0), jc(3, 0);
-//   ir[0] = 0; ir[1] = 2; ir[2] = 1;      // column 0: rows 0, 2; column 1: row 1
-//   jc[1] = 2; jc[2] = 3;
-//   SparsityPattern a(3, 2, ir, jc);      // throws vantor::MessageException if malformed
-//   SparsityPattern j = combine_pattern_eye(a);
+/// \file
+/// SparsityPattern: the nonzero structure of an m-by-n sparse matrix in
+/// compressed-sparse-column form, validated when it is built, and the builders
+/// of empty, full, identity and union patterns.
+///
+/// \code{.cpp}
+///   FixedVector<int64_t> ir(3, 0), jc(3, 0);
+///   ir[0] = 0; ir[1] = 2; ir[2] = 1;      // column 0: rows 0, 2; column 1: row 1
+///   jc[1] = 2; jc[2] = 3;
+///   SparsityPattern a(3, 2, ir, jc);      // throws vantor::MessageException if malformed
+///   SparsityPattern j = combine_pattern_eye(a);
+/// \endcode
 #ifndef SIMULATION_BASE_SPARSITY_PATTERN_HPP
 #define SIMULATION_BASE_SPARSITY_PATTERN_HPP
 
@@ -19,55 +22,61 @@
 
 namespace simulation_base {
 
-// Column c owns the row indices ir[jc[c]] .. ir[jc[c + 1] - 1], strictly
-// increasing and in 0 .. m - 1. nnz = jc[n]; the entries of ir from nnz to
-// nzmax - 1 are spare: they belong to no column, are never examined, and are
-// kept and compared like the others.
-//
-// Every SparsityPattern satisfies: jc has n + 1 entries; nzmax <= m * n;
-// jc[0] = 0 and jc never decreases; jc[n] <= nzmax; rows within a column in
-// range and strictly increasing; isFull() exactly when nnz > 0 and nnz = m * n
-// (the exact product, which may exceed 64 bits).
+/// Column c owns the row indices ir[jc[c]] .. ir[jc[c + 1] - 1], strictly
+/// increasing and in 0 .. m - 1. nnz = jc[n]; the entries of ir from nnz to
+/// nzmax - 1 are spare: they belong to no column, are never examined, and are
+/// kept and compared like the others.
+///
+/// Every SparsityPattern satisfies: jc has n + 1 entries; nzmax <= m * n;
+/// jc[0] = 0 and jc never decreases; jc[n] <= nzmax; rows within a column in
+/// range and strictly increasing; isFull() exactly when nnz > 0 and nnz = m * n
+/// (the exact product, which may exceed 64 bits).
 class SIMULATION_BASE_EXPORT SparsityPattern {
 public:
-    // Copies ir and jc (ir first), then validates the copies. The first
-    // failing test throws vantor::MessageException with, in this order:
-    //   kSparsityPatternColumnIndexVectorInconsistentLength  jc.size() != n + 1
-    //   kSparsityPatternRowIndexVectorTooLong                ir.size() > m * n
-    //   kSparsityPatternColumnIndexNotStartingWithZero       jc[0] != 0
-    //   then column by column, c = 0 .. n - 1:
-    //   kSparsityPatternColumnIndexDecreasingOrder           jc[c + 1] < jc[c]
-    //   kSparsityPatternColumnIndexTooLarge                  jc[c + 1] > ir.size()
-    //   and for each row r of column c in turn:
-    //   kSparsityPatternRowIndexInvalid                      r < 0 or r >= m
-    //   kSparsityPatternRowIndexNotIncreasingOrder           r <= the row before it
-    // Storage errors of the copies come before any test. Nothing obtained
-    // outlives a throw. Cost: one pass, O(n + nnz), beyond the two copies.
+    /// Copies ir and jc (ir first), then validates the copies. The first
+    /// failing test throws vantor::MessageException with, in this order:
+    /// \code{.unparsed}
+    ///   kSparsityPatternColumnIndexVectorInconsistentLength  jc.size() != n + 1
+    ///   kSparsityPatternRowIndexVectorTooLong                ir.size() > m * n
+    ///   kSparsityPatternColumnIndexNotStartingWithZero       jc[0] != 0
+    ///   then column by column, c = 0 .. n - 1:
+    ///   kSparsityPatternColumnIndexDecreasingOrder           jc[c + 1] < jc[c]
+    ///   kSparsityPatternColumnIndexTooLarge                  jc[c + 1] > ir.size()
+    ///   and for each row r of column c in turn:
+    ///   kSparsityPatternRowIndexInvalid                      r < 0 or r >= m
+    ///   kSparsityPatternRowIndexNotIncreasingOrder           r <= the row before it
+    /// \endcode
+    /// Storage errors of the copies come before any test. Nothing obtained
+    /// outlives a throw. Cost: one pass, O(n + nnz), beyond the two copies.
     SparsityPattern(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& ir,
                     const FixedVector<std::int64_t>& jc);
 
-    // A deep copy; the source is trusted and not validated again.
+    /// A deep copy; the source is trusted and not validated again.
     SparsityPattern(const SparsityPattern& other);
 
-    // Strong guarantee: both copies are made before any field changes, so a
-    // failed copy leaves the target exactly as it was. Self-assignment does
-    // nothing and allocates nothing.
+    /// Strong guarantee: both copies are made before any field changes, so a
+    /// failed copy leaves the target exactly as it was. Self-assignment does
+    /// nothing and allocates nothing.
     SparsityPattern& operator=(const SparsityPattern& other);
 
     ~SparsityPattern();
 
-    // Accessors: constant time, no copies.
+    /// Accessors: constant time, no copies.
     bool isFull() const noexcept;
+    /// The number of rows.
     std::uint64_t m() const noexcept;
+    /// The number of columns.
     std::uint64_t n() const noexcept;
-    // The length of ir: the capacity for row indices, fixed at construction.
+    /// The length of ir: the capacity for row indices, fixed at construction.
     std::uint64_t nzmax() const noexcept;
-    // jc[n], the number of nonzero positions.
+    /// jc[n], the number of nonzero positions.
     std::uint64_t nnz() const noexcept;
-    // The pattern's own vectors, by reference; they live as long as the
-    // pattern, and an assignment to the pattern changes what they show.
+    ///@{
+    /// The pattern's own vectors, by reference; they live as long as the
+    /// pattern, and an assignment to the pattern changes what they show.
     const FixedVector<std::int64_t>& ir() const noexcept;
     const FixedVector<std::int64_t>& jc() const noexcept;
+    ///@}
 
 private:
     std::uint64_t m_;
@@ -78,55 +87,60 @@ private:
     bool full_;
 };
 
-// Compares, stopping at the first difference: the full flags, m, n, nzmax,
-// nnz, then ir entry by entry (spare entries included), then jc.
+///@{
+/// Compares, stopping at the first difference: the full flags, m, n, nzmax,
+/// nnz, then ir entry by entry (spare entries included), then jc.
 SIMULATION_BASE_EXPORT bool operator==(const SparsityPattern& a, const SparsityPattern& b);
 SIMULATION_BASE_EXPORT bool operator!=(const SparsityPattern& a, const SparsityPattern& b);
+///@}
 
-// Builders. Each result is made by the validating constructor from
-// temporary ir and jc vectors, and has nzmax == nnz (no spare entries).
-// Storage errors pass through unchanged: std::length_error ("vector<T> too
-// long") for a count beyond the longest vector, before any heap request, and
-// the out-of-memory exception of vantor::bad_alloc(). An empty vector makes
-// no heap request. On every path each temporary is released, and the
-// operands are never changed.
+/// \name Builders
+/// Each result is made by the validating constructor from
+/// temporary ir and jc vectors, and has nzmax == nnz (no spare entries).
+/// Storage errors pass through unchanged: std::length_error ("vector<T> too
+/// long") for a count beyond the longest vector, before any heap request, and
+/// the out-of-memory exception of vantor::bad_alloc(). An empty vector makes
+/// no heap request. On every path each temporary is released, and the
+/// operands are never changed.
+///@{
 
-// The m-by-n pattern without entries: jc = [0, ..., 0]; never full.
-// Heap requests: jc (n + 1 entries), then the constructor's copy of it.
-// Throws std::length_error when n + 1 does not fit in 64 bits.
+/// The m-by-n pattern without entries: jc = [0, ..., 0]; never full.
+/// Heap requests: jc (n + 1 entries), then the constructor's copy of it.
+/// Throws std::length_error when n + 1 does not fit in 64 bits.
 SIMULATION_BASE_EXPORT SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n);
 
-// The m-by-n pattern of all m * n entries, column j listing rows 0 .. m - 1.
-// Full when m >= 1 and n >= 1; equal to zero_pattern(m, n) otherwise.
-// Heap requests: ir (m * n), jc (n + 1), then the constructor's copies.
-// Throws std::length_error when m * n or n + 1 does not fit in 64 bits.
+/// The m-by-n pattern of all m * n entries, column j listing rows 0 .. m - 1.
+/// Full when m >= 1 and n >= 1; equal to zero_pattern(m, n) otherwise.
+/// Heap requests: ir (m * n), jc (n + 1), then the constructor's copies.
+/// Throws std::length_error when m * n or n + 1 does not fit in 64 bits.
 SIMULATION_BASE_EXPORT SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n);
 
-// The n-by-n pattern of the main diagonal; full only for n = 1.
-// Heap requests: ir (n), jc (n + 1), then the constructor's copies.
+/// The n-by-n pattern of the main diagonal; full only for n = 1.
+/// Heap requests: ir (n), jc (n + 1), then the constructor's copies.
 SIMULATION_BASE_EXPORT SparsityPattern eye_pattern(std::uint64_t n);
 
-// The union of a and b over the columns of a, with the dimensions of a:
-// column j holds, in increasing order, every row that column j of a or of b
-// holds; columns of b beyond a.n() take no part.
-// Throws vantor::MessageException with kSparsityPatternInconsistentDimensions
-// when b.m() != a.m() or b.n() < a.n(), before any heap request.
-// A full operand gives full_pattern(a.m(), a.n()) and nothing else is built.
-// Otherwise the heap requests are, in order: a marker array of a.m() 16-bit
-// entries, jc (a.n() + 1), ir (exactly the union's entries), then the
-// constructor's copies of ir and jc.
-// Cost: O(a.m() + a.n() + the entries of both operands' columns) time, and
-// 2 bytes per row of working memory besides the result.
+/// The union of a and b over the columns of a, with the dimensions of a:
+/// column j holds, in increasing order, every row that column j of a or of b
+/// holds; columns of b beyond a.n() take no part.
+/// Throws vantor::MessageException with kSparsityPatternInconsistentDimensions
+/// when b.m() != a.m() or b.n() < a.n(), before any heap request.
+/// A full operand gives full_pattern(a.m(), a.n()) and nothing else is built.
+/// Otherwise the heap requests are, in order: a marker array of a.m() 16-bit
+/// entries, jc (a.n() + 1), ir (exactly the union's entries), then the
+/// constructor's copies of ir and jc.
+/// Cost: O(a.m() + a.n() + the entries of both operands' columns) time, and
+/// 2 bytes per row of working memory besides the result.
 SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a,
                                                         const SparsityPattern& b);
 
-// The union of a and the main diagonal entries (j, j), j = 0 .. a.n() - 1,
-// with the dimensions of a. A full a gives full_pattern(a.m(), a.n());
-// otherwise this is combine_patterns(a, eye_pattern(a.m())), the identity
-// pattern being built first and released on every path.
-// Throws vantor::MessageException with kSparsityPatternInconsistentDimensions
-// when a is not full and a.n() > a.m() (after building the identity).
+/// The union of a and the main diagonal entries (j, j), j = 0 .. a.n() - 1,
+/// with the dimensions of a. A full a gives full_pattern(a.m(), a.n());
+/// otherwise this is combine_patterns(a, eye_pattern(a.m())), the identity
+/// pattern being built first and released on every path.
+/// Throws vantor::MessageException with kSparsityPatternInconsistentDimensions
+/// when a is not full and a.n() > a.m() (after building the identity).
 SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern& a);
+///@}
 
 }  // namespace simulation_base
 

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The process-wide aligned heap and its out-of-memory exception.
+/// \file
+/// The process-wide aligned heap and its out-of-memory exception.
 #ifndef VANTOR_ALIGNED_HEAP_HPP
 #define VANTOR_ALIGNED_HEAP_HPP
 
@@ -12,57 +13,61 @@
 
 namespace vantor {
 
-// A source of 64-byte-aligned blocks. One instance serves the whole process;
-// every module allocates from and releases to the instance that
-// get_instance() returns at the time of the call.
-//
-// The default instance exists before any static object of any module is
-// constructed and is never destroyed, is thread-safe, and returns nullptr,
-// never throws, when memory is exhausted.
+/// A source of 64-byte-aligned blocks. One instance serves the whole process;
+/// every module allocates from and releases to the instance that
+/// get_instance() returns at the time of the call.
+///
+/// The default instance exists before any static object of any module is
+/// constructed and is never destroyed, is thread-safe, and returns nullptr,
+/// never throws, when memory is exhausted.
 class VANTOR_EXPORT aligned_heap {
 public:
-    // Every block starts on a boundary of this many bytes.
+    /// Every block starts on a boundary of this many bytes.
     static constexpr std::size_t alignment = 64;
 
     virtual ~aligned_heap();
 
-    // A block of at least `bytes` bytes, or nullptr when none can be supplied.
-    // Never throws. This base implementation takes blocks of exactly `bytes`
-    // bytes from the C library's aligned allocation.
+    /// A block of at least `bytes` bytes, or nullptr when none can be supplied.
+    /// Never throws. This base implementation takes blocks of exactly `bytes`
+    /// bytes from the C library's aligned allocation.
     virtual void* allocate(std::size_t bytes);
 
-    // Gives back a block that allocate() returned. A null block is ignored.
-    // REQUIRES: `block` came from allocate() of this heap and is released once.
+    /// Gives back a block that allocate() returned. A null block is ignored.
+    /// REQUIRES: `block` came from allocate() of this heap and is released once.
     virtual void release(void* block);
 
-    // The process-wide heap; never null.
+    /// The process-wide heap; never null.
     static aligned_heap* get_instance() noexcept { return instance; }
 
-    // Installs `heap` as the process-wide heap and returns the previous one.
-    // For hosts and tests. A heap installed while blocks are outstanding must
-    // be able to release them, typically by forwarding to the heap it replaced.
-    // REQUIRES: `heap` is not null and outlives its installation.
+    /// Installs `heap` as the process-wide heap and returns the previous one.
+    /// For hosts and tests. A heap installed while blocks are outstanding must
+    /// be able to release them, typically by forwarding to the heap it replaced.
+    /// REQUIRES: `heap` is not null and outlives its installation.
     static aligned_heap* set_instance(aligned_heap* heap) noexcept;
 
 protected:
     constexpr aligned_heap() noexcept = default;
+    ///@{
+    /// Protected: a heap is copied only as part of a derived heap.
     aligned_heap(const aligned_heap&) = default;
     aligned_heap& operator=(const aligned_heap&) = default;
+    ///@}
 
 private:
     static aligned_heap* instance;
 };
 
-// The out-of-memory error: a std::bad_alloc that the foundation library
-// throws wrapped in Boost.Exception's cloning wrapper.
+/// The out-of-memory error: a std::bad_alloc that the foundation library
+/// throws wrapped in Boost.Exception's cloning wrapper.
 class VANTOR_EXPORT bad_alloc_impl : public std::bad_alloc {
 public:
+    /// "vantor::bad_alloc: out of memory".
     const char* what() const noexcept override;
 };
 
-// The out-of-memory exception object, to be thrown by value. It can be caught
-// as clone_impl<bad_alloc_impl>, bad_alloc_impl, std::bad_alloc,
-// std::exception or boost::exception_detail::clone_base.
+/// The out-of-memory exception object, to be thrown by value. It can be caught
+/// as clone_impl<bad_alloc_impl>, bad_alloc_impl, std::bad_alloc,
+/// std::exception or boost::exception_detail::clone_base.
 VANTOR_EXPORT boost::exception_detail::clone_impl<bad_alloc_impl> bad_alloc();
 
 }  // namespace vantor
