@@ -4,33 +4,46 @@
 #   scripts/setup-debian.sh build   compiler, CMake, Ninja, Boost headers
 #   scripts/setup-debian.sh test    build + GoogleTest and the checkers
 #   scripts/setup-debian.sh bench   build + Google Benchmark, the peers, gnuplot
+#   scripts/setup-debian.sh docs    build + Doxygen
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf libboost-dev)
 test=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind gcovr binutils qemu-user)
 bench=(libbenchmark-dev libeigen3-dev libopenblas-dev libsuitesparse-dev gnuplot-nox python3)
+docs=(doxygen)
 
-wanted=("${build[@]}")
+# Each group is installed on its own, with one line before and one after, so
+# a fresh machine shows what it is doing while apt itself stays quiet.
+groups=(build)
 for group in "$@"; do
     case "$group" in
         build) ;;
-        test) wanted+=("${test[@]}") ;;
-        bench) wanted+=("${bench[@]}") ;;
+        test|bench|docs) groups+=("$group") ;;
         *) echo "unknown group: $group" >&2; exit 2 ;;
     esac
 done
 
-missing=()
-for package in "${wanted[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$package")
-    fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "installing: ${missing[*]}"
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+updated=0
+for group in "${groups[@]}"; do
+    declare -n packages="$group"
+    missing=()
+    for package in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$package")
+        fi
+    done
+    unset -n packages
+    [ ${#missing[@]} -eq 0 ] && continue
+    if [ "$updated" -eq 0 ]; then
+        echo "setup-debian: updating the package lists"
+        "${sudo[@]}" apt-get update -qq
+        updated=1
+    fi
+    echo "setup-debian: $group: installing ${#missing[@]} packages: ${missing[*]}"
+    start=$SECONDS
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    echo "setup-debian: $group: done in $((SECONDS - start)) s"
+done
