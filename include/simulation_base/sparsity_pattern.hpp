@@ -48,6 +48,11 @@ public:
     /// \endcode
     /// Storage errors of the copies come before any test. Nothing obtained
     /// outlives a throw. Cost: one pass, O(n + nnz), beyond the two copies.
+    ///
+    /// For m of 2^63 or more no row index passes: the row test compares
+    /// signed, and such an m is negative as a signed 64-bit value. Any entry
+    /// in a column is refused with kSparsityPatternRowIndexInvalid; only a
+    /// pattern without entries can have such an m.
     SparsityPattern(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& ir,
                     const FixedVector<std::int64_t>& jc);
 
@@ -130,6 +135,9 @@ SIMULATION_BASE_EXPORT SparsityPattern eye_pattern(std::uint64_t n);
 /// constructor's copies of ir and jc.
 /// Cost: O(a.m() + a.n() + the entries of both operands' columns) time, and
 /// 2 bytes per row of working memory besides the result.
+/// So a union costs time and memory in proportion to a.m() whatever the
+/// number of entries: the marker array is filled even for operands without
+/// any entry (m = 2^30 takes 2 GiB of markers).
 SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a,
                                                         const SparsityPattern& b);
 
@@ -139,6 +147,9 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a
 /// pattern being built first and released on every path.
 /// Throws vantor::MessageException with kSparsityPatternInconsistentDimensions
 /// when a is not full and a.n() > a.m() (after building the identity).
+/// Cost: the identity has a.m() entries whatever a.n() is, and it and its
+/// constructor's copies take 32 bytes per row besides the union's markers:
+/// m = 2^25 with a single column takes about a gigabyte.
 SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern& a);
 ///@}
 

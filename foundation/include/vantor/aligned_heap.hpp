@@ -34,6 +34,8 @@ public:
 
     /// Gives back a block that allocate() returned. A null block is ignored.
     /// REQUIRES: `block` came from allocate() of this heap and is released once.
+    /// A heap that overrides release() must not throw from it either: it runs
+    /// from noexcept code (the deallocation of every vector, destructors).
     virtual void release(void* block);
 
     /// The process-wide heap; never null.
