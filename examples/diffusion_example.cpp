@@ -2,21 +2,29 @@
 // Explicit time stepping of the 1-D heat equation u_t = u_xx on (0, 1) with
 // u = 0 at both ends and u(0, x) = sin(pi x), whose exact solution is
 // exp(-pi^2 t) sin(pi x). It shows the library as a solver author meets it:
-// a validated time span, the Jacobian's sparsity pattern and the pattern of
-// the iteration matrix I - gamma J, dense kernels for the steps and the error
-// norms, and a rejected input caught with its identifier.
+// input checked before it reaches the library, a validated time span, the
+// Jacobian's sparsity pattern built directly in compressed-sparse-column form,
+// dense kernels for the steps and the error norms, and a rejected input caught
+// with its identifier. (implicit_euler_example shows the pattern of I - gamma J
+// holding a Newton matrix.)
 //
-//   diffusion_example [interior points n, default 50] [end time, default 0.1]
+//   diffusion_example [interior points n, 1 .. 100000, default 50]
+//                     [end time, finite and > 0, default 0.1]
+//
+// Forward Euler needs dt <= h^2 / 2, so the step count grows with n^2 and the
+// end time; runs that would take more than kMaxSteps steps are refused.
+// Exit codes: 0 success, 2 input refused by the example, 1 input rejected by
+// the library.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
 #include "vantor/message_exception.hpp"
+
+#include "arguments.hpp"
 
 namespace {
 
@@ -25,6 +33,8 @@ using simulation_base::SparsityPattern;
 using simulation_base::Tspan;
 
 const double kPi = std::acos(-1.0);
+constexpr long long kMaxPoints = 100000;
+constexpr double kMaxSteps = 1.0e6;
 
 // The tridiagonal pattern of the second-difference operator on n points:
 // column j couples to rows j - 1, j and j + 1 where they exist.
@@ -62,24 +72,43 @@ void apply_laplacian(const SparsityPattern& p, double h, const FixedVector<doubl
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long requested = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 50;
-    const double endTime = argc > 2 ? std::strtod(argv[2], nullptr) : 0.1;
-    if (requested < 1 || requested > 100000) {
-        std::fprintf(stderr, "usage: %s [interior points 1..100000] [end time]\n", argv[0]);
-        return 2;
+    long long requested = 50;
+    double endTime = 0.1;
+    if (argc > 3) std::fprintf(stderr, "too many arguments\n");
+    if (argc > 3 || (argc > 1 && !example::read_count(argv[1], "interior points", 1, kMaxPoints,
+                                                       requested)) ||
+        (argc > 2 && !example::read_time(argv[2], "end time", endTime))) {
+        std::fprintf(stderr, "usage: %s [interior points 1..%lld] [end time > 0]\n", argv[0],
+                     kMaxPoints);
+        return example::kBadInput;
+    }
+    // The heat equation cannot be run backwards (the error grows without
+    // bound), so a negative end time is refused here. An end time of 0 is left
+    // to the span, which rejects it with its identifier.
+    if (endTime < 0.0) {
+        std::fprintf(stderr, "end time: %g is negative; diffusion runs forwards only\n", endTime);
+        return example::kBadInput;
     }
     const auto n = static_cast<std::uint64_t>(requested);
+    const double h = 1.0 / static_cast<double>(n + 1);
+
+    // Forward Euler is stable for dt <= h^2 / 2; take a whole number of steps
+    // of at most 0.4 h^2 across the span. The count is bounded in floating
+    // point first, so only a value that fits is converted to an integer.
+    const double stepsNeeded = std::ceil(endTime / (0.4 * h * h));
+    if (stepsNeeded > kMaxSteps) {
+        std::fprintf(stderr,
+                     "end time: %g needs %.3g steps of at most 0.4 h^2 with %llu points; "
+                     "the limit is %.0f steps\n",
+                     endTime, stepsNeeded, static_cast<unsigned long long>(n), kMaxSteps);
+        return example::kBadInput;
+    }
 
     try {
         const Tspan span(0.0, endTime);
-        const double h = 1.0 / static_cast<double>(n + 1);
-
         const SparsityPattern jacobian = tridiagonal_pattern(n);
-        const SparsityPattern iteration = simulation_base::combine_pattern_eye(jacobian);
 
-        // Forward Euler is stable for dt <= h^2 / 2; take a whole number of
-        // steps of at most 0.4 h^2 across the span.
-        const auto steps = static_cast<long>(std::ceil(span.distance() / (0.4 * h * h)));
+        const auto steps = static_cast<long>(stepsNeeded);
         const double dt = span.direction() * span.distance() / static_cast<double>(steps);
 
         FixedVector<double> u(n, 0.0);
@@ -106,8 +135,6 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(jacobian.m()),
                     static_cast<unsigned long long>(jacobian.n()),
                     static_cast<unsigned long long>(jacobian.nnz()));
-        std::printf("  I - gamma J      %llu entries (the diagonal is already present)\n",
-                    static_cast<unsigned long long>(iteration.nnz()));
         std::printf("  error at t = %g  max %.3e, rms %.3e\n", span.last(),
                     simulation_base::dvnrminf(error), rms);
 
@@ -119,10 +146,10 @@ int main(int argc, char** argv) {
         }
     } catch (const vantor::MessageException& e) {
         std::fprintf(stderr, "rejected input: %s\n", e.identifier());
-        return 1;
+        return example::kRejected;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "error: %s\n", e.what());
-        return 1;
+        return example::kRejected;
     }
     return 0;
 }
