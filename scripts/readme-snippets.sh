@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Compiles and runs every ```cpp block of README.md against the installed
+# package (./install, built and installed here when missing). A block with its
+# own `int main` is compiled whole; in any other, the leading #include, using
+# and blank lines stay at file scope and the rest becomes the body of main.
+#   scripts/readme-snippets.sh [markdown file, default README.md]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+readme=${1:-README.md}
+scripts/setup-debian.sh build
+prefix="$PWD/install"
+if [ ! -f "$prefix/lib/pkgconfig/simulation_base_types.pc" ]; then
+    cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DSIMULATION_BASE_BUILD_TESTS=OFF -DSIMULATION_BASE_BUILD_BENCHMARKS=OFF \
+        -DSIMULATION_BASE_BUILD_EXAMPLES=OFF >/dev/null
+    cmake --build build/package
+    cmake --install build/package --prefix "$prefix" >/dev/null
+fi
+out=build/readme-snippets
+rm -rf "$out"
+mkdir -p "$out"
+
+# One file per block: snippet-<n>.cpp, wrapped as described above.
+awk -v out="$out" '
+    function flush(   i, head) {
+        file = sprintf("%s/snippet-%d.cpp", out, count)
+        if (whole) { for (i = 1; i <= n; ++i) print lines[i] > file }
+        else {
+            head = 1
+            while (head <= n && lines[head] ~ /^(#include|using |[[:space:]]*$)/) print lines[head++] > file
+            print "int main() {" > file
+            for (i = head; i <= n; ++i) print "    " lines[i] > file
+            print "}" > file
+        }
+        close(file)
+    }
+    /^```cpp[[:space:]]*$/ { inside = 1; n = 0; whole = 0; ++count; next }
+    inside && /^```/ { inside = 0; flush(); next }
+    inside { lines[++n] = $0; if ($0 ~ /int main[[:space:]]*\(/) whole = 1 }
+' "$readme"
+
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+read -r -a flags <<<"$(pkg-config --cflags --libs simulation_base_types)"
+shopt -s nullglob
+snippets=("$out"/snippet-*.cpp)
+[ ${#snippets[@]} -gt 0 ] || { echo "no cpp blocks in $readme" >&2; exit 1; }
+for snippet in "${snippets[@]}"; do
+    program=${snippet%.cpp}
+    # Warnings fail a snippet, except for the values a tour names and leaves unused.
+    g++ -std=c++17 -Wall -Wextra -Wpedantic -Werror -Wno-unused-variable \
+        -Wno-unused-but-set-variable "$snippet" "${flags[@]}" -Wl,-rpath,"$prefix/lib" -o "$program"
+    "$program"
+done
+echo "readme-snippets: ${#snippets[@]} blocks of $readme compiled and ran"
