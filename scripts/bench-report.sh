@@ -5,6 +5,8 @@
 #   scripts/bench-report.sh [output directory, default build/bench-report]
 # Environment: REPETITIONS (default 3) repetitions of every benchmark; the
 # report keeps the best, since other work on the machine only slows a run.
+# NOTE replaces the sentence about the run at the foot of the figure (for
+# example to say that the machine was shared).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/bench-report}
@@ -13,11 +15,21 @@ scripts/setup-debian.sh bench
 cmake --preset release >/dev/null
 cmake --build --preset release --target bench_dense_kernels bench_patterns
 mkdir -p "$out"
+# One description of the machine for the table, the figure and the README.
+model=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+isa=$(grep -m1 -o -w -E 'avx512f|avx2' /proc/cpuinfo | sort -u | tr '\n' ' ' || true)
+isa=$(echo "$isa" | sed -e 's/avx2/AVX2/' -e 's/avx512f/AVX-512F/' -e 's/ *$//' -e 's/ /, /g')
+os=$(. /etc/os-release && echo "$PRETTY_NAME")
+compiler=$(g++ -dumpfullversion)
+echo "$model, $(nproc) CPUs (${isa:-SSE2}), $os, GCC $compiler" >"$out/machine.txt"
+echo "${NOTE:-Each figure is the best of $repetitions repetitions, since other work on the machine only slows a run.}" >"$out/note.txt"
 for bench in dense_kernels patterns; do
     echo "running bench_$bench ..."
     "build/release/bench/bench_$bench" --benchmark_repetitions="$repetitions" \
         --benchmark_out="$out/$bench.json" --benchmark_out_format=json >"$out/$bench.txt"
 done
 python3 scripts/bench_report.py "$out"
-gnuplot -e "datadir='$out'" scripts/bench_plot.gp
+# A peer that lacks a kernel leaves a column without points; gnuplot's
+# warning about it says nothing new.
+gnuplot -e "datadir='$out'" scripts/bench_plot.gp 2> >(grep -v 'no valid points' >&2)
 echo "wrote $out/report.md, $out/throughput.png and the JSON beside them"

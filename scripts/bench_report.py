@@ -3,8 +3,10 @@
 """Turns the benchmarks' JSON output into a Markdown report and plot data.
 
 Reads <dir>/dense_kernels.json and <dir>/patterns.json (Google Benchmark
-format), keeps the best repetition of every benchmark, and writes
-<dir>/report.md and <dir>/throughput-<kernel>.dat for the plot.
+format) and <dir>/machine.txt (one line describing the machine, written by
+bench-report.sh), keeps the best repetition of every benchmark, and writes
+<dir>/report.md, <dir>/throughput-<kernel>.dat and <dir>/plot-labels.gp for
+the plot.
 """
 import json
 import pathlib
@@ -12,6 +14,23 @@ import sys
 
 KERNELS = ["dvdiv", "dvinv", "dvpow", "dvabs", "dvmax", "dvaxpy", "dvdot", "dvnrm2", "dvnrminf"]
 PEERS = ["eigen", "openblas"]
+
+# Each kernel's floors, as bench/README.md lists them: the bandwidth loop whose
+# traffic it shares (and the kernel's own bytes per element against the loop's),
+# and its compute floor, if any. The table's limit is the slower of the two.
+LOOP_BYTES = {"scale": 16, "triad": 24, "read": 8, "copy": 16}
+FLOORS = {
+    "dvdiv": ("triad", 24, "divide"),
+    "dvinv": ("scale", 16, "divide"),
+    "dvpow": ("scale", 16, "pow"),
+    "dvabs": ("scale", 16, None),
+    "dvmax": ("triad", 24, None),
+    "dvaxpy": ("triad", 24, None),
+    "dvdot": ("read", 16, "add"),
+    "dvnrm2": ("read", 8, "add"),
+    "dvnrminf": ("read", 8, None),
+}
+COMPUTE_NAMES = {"add": "add latency", "pow": "plain pow loop"}
 
 
 def best_runs(path):
@@ -59,21 +78,75 @@ def kernel_table(runs):
     return lines
 
 
-def plot_data(runs, outdir):
-    """One file per kernel: n, then GB/s of library, Eigen, OpenBLAS, bandwidth limit."""
+def ns(runs, name):
+    run = runs.get(name)
+    return run.get("ns_per_elem") if run else None
+
+
+def floor_parts(runs, kernel, n):
+    """The kernel's bandwidth floor and compute floor at n, in ns per element."""
+    loop, nbytes, compute = FLOORS[kernel]
+    loop_ns = ns(runs, f"{kernel}/limit_{loop}/{n}") or ns(runs, f"limit/{loop}/{n}")
+    parts = {}
+    if loop_ns:
+        parts[f"{loop} bandwidth"] = loop_ns / LOOP_BYTES[loop] * nbytes
+    if compute == "divide":  # the fastest divides measured, e.g. limit_divide_256bit
+        divides = {name.split("/")[1][len("limit_divide_"):]: ns(runs, name) for name in runs
+                   if name.startswith(f"{kernel}/limit_divide") and name.endswith(f"/{n}")}
+        divides = {width: value for width, value in divides.items() if value}
+        if divides:
+            width = min(divides, key=divides.get)
+            parts[f"{width.replace('bit', '-bit')} divides"] = divides[width]
+    elif compute == "add":
+        value = ns(runs, f"{kernel}/limit_add_latency/{n}")
+        if value:
+            parts[COMPUTE_NAMES[compute]] = value
+    elif compute == "pow":
+        value = ns(runs, f"dvpow/plain/{n}")
+        if value:
+            parts[COMPUTE_NAMES[compute]] = value
+    return parts
+
+
+def power_of_ten(n):
+    exponent = len(str(n)) - 1
+    return f"10^{exponent}" if n == 10 ** exponent else str(n)
+
+
+def plot_data(runs, outdir, machine, date):
+    """Per kernel a file of n, then ns per element of library, Eigen, OpenBLAS
+    and the kernel's floor (the table's limit); and plot-labels.gp, which names
+    each panel's floor, the machine and the date for the plot."""
+    note_file = outdir / "note.txt"
+    note = note_file.read_text().strip() if note_file.exists() else ""
+    caption = ("Points: the best repetition at n = 10^3, 10^5, 10^7, nothing measured between "
+               "them; the peers are drawn just beside the library's point. Black bars: the "
+               "kernel's floor from the same run (the limit column of the table).\\n"
+               "The floors are those of the library's definitions: one sequential sum for dvdot "
+               "and dvnrm2, the library's widest (256-bit) divides; a peer that reorders the sum "
+               "or uses wider vectors can go below them.\\n" + note)
+    labels = [f'machine = "{machine}"', f'rundate = "{date}"', f'caption = "{caption}"']
     for kernel in KERNELS:
         rows = []
-        sizes = sorted({int(name.split("/")[-1]) for name in runs if name.startswith(kernel + "/")})
+        kinds = {}
+        sizes = sorted({int(name.split("/")[-1]) for name in runs
+                        if name.startswith(kernel + "/library/")})
         for n in sizes:
-            def gbps(variant):
-                run = runs.get(f"{kernel}/{variant}/{n}")
-                return f"{run['GBps']:.3f}" if run and run.get("GBps") else "NaN"
-            bandwidth = [name.split("/")[1] for name in runs
-                         if name.startswith(f"{kernel}/limit_") and name.endswith(f"/{n}")
-                         and name.split("/")[1][len("limit_"):] in ("scale", "triad", "read", "copy")]
-            rows.append(" ".join([str(n), gbps("library"), gbps("eigen"), gbps("openblas"),
-                                  gbps(bandwidth[0]) if bandwidth else "NaN"]))
+            lib = runs[f"{kernel}/library/{n}"]
+            floor = lib["ns_per_elem"] / lib["vs_limit"] if lib.get("vs_limit") else None
+            parts = floor_parts(runs, kernel, n)
+            if floor and parts:  # the component the table's limit comes from
+                kinds.setdefault(min(parts, key=lambda p: abs(parts[p] / floor - 1)), []).append(n)
+            cells = [ns(runs, f"{kernel}/{variant}/{n}") for variant in ("library", *PEERS)]
+            rows.append(" ".join([str(n)] + [f"{v:.4f}" if v else "NaN" for v in cells + [floor]]))
         (outdir / f"throughput-{kernel}.dat").write_text("\n".join(rows) + "\n")
+        if len(kinds) == 1:
+            text = next(iter(kinds))
+        else:
+            text = ", ".join(f"{kind} (" + ", ".join(power_of_ten(n) for n in ns_) + ")"
+                             for kind, ns_ in kinds.items())
+        labels.append(f'floor_{kernel} = "floor: {text}"')
+    (outdir / "plot-labels.gp").write_text("\n".join(labels) + "\n")
 
 
 def pattern_table(runs):
@@ -100,9 +173,12 @@ def main():
     outdir = pathlib.Path(sys.argv[1])
     context, kernels = best_runs(outdir / "dense_kernels.json")
     _, patterns = best_runs(outdir / "patterns.json")
+    machine_file = outdir / "machine.txt"
+    machine = machine_file.read_text().strip() if machine_file.exists() else \
+        f"{context.get('num_cpus', '?')} CPUs at {context.get('mhz_per_cpu', '?')} MHz"
+    date = context.get("date", "?")[:10]
     report = [
-        f"Machine: {context.get('host_name', '?')}, {context.get('num_cpus', '?')} CPUs at "
-        f"{context.get('mhz_per_cpu', '?')} MHz; run {context.get('date', '?')}; best of the repetitions.",
+        f"Machine: {machine}; run {date}; best of the repetitions.",
         "",
         "### Dense kernels (single thread)",
         "",
@@ -114,7 +190,7 @@ def main():
         "",
     ]
     (outdir / "report.md").write_text("\n".join(report))
-    plot_data(kernels, outdir)
+    plot_data(kernels, outdir, machine, date)
     print("\n".join(report))
 
 
