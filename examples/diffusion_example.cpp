@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     long long requested = 50;
     double endTime = 0.1;
     if (argc > 3) std::fprintf(stderr, "too many arguments\n");
-    if (argc > 3 || (argc > 1 && !example::read_count(argv[1], "interior points", 1, kMaxPoints,
-                                                       requested)) ||
+    if (argc > 3 ||
+        (argc > 1 && !example::read_count(argv[1], "interior points", 1, kMaxPoints, requested)) ||
         (argc > 2 && !example::read_time(argv[2], "end time", endTime))) {
         std::fprintf(stderr, "usage: %s [interior points 1..%lld] [end time > 0]\n", argv[0],
                      kMaxPoints);
@@ -129,8 +129,8 @@ int main(int argc, char** argv) {
 
         std::printf("1-D diffusion, %llu interior points, h = %.3g\n",
                     static_cast<unsigned long long>(n), h);
-        std::printf("  time span        [%g, %g], direction %+g, %ld steps of %.3g\n",
-                    span.first(), span.last(), span.direction(), steps, dt);
+        std::printf("  time span        [%g, %g], direction %+g, %ld steps of %.3g\n", span.first(),
+                    span.last(), span.direction(), steps, dt);
         std::printf("  Jacobian pattern %llu-by-%llu, %llu entries\n",
                     static_cast<unsigned long long>(jacobian.m()),
                     static_cast<unsigned long long>(jacobian.n()),

@@ -40,7 +40,7 @@ using Index = std::int64_t;
 const double kPi = std::acos(-1.0);
 constexpr long long kMaxSide = 200;
 constexpr long long kMaxSteps = 1000;
-constexpr double kMaxEndTime = 10.0;  // by then the solution is below 1e-85
+constexpr double kMaxEndTime = 10.0;        // by then the solution is below 1e-85
 constexpr double kNewtonTolerance = 1e-10;  // relative to the right-hand side
 constexpr int kMaxNewtonIterations = 5;
 
@@ -171,8 +171,10 @@ int main(int argc, char** argv) {
         (argc > 1 && !example::read_count(argv[1], "grid points per side", 2, kMaxSide, side)) ||
         (argc > 2 && !example::read_time(argv[2], "end time", endTime)) ||
         (argc > 3 && !example::read_count(argv[3], "steps", 1, kMaxSteps, steps))) {
-        std::fprintf(stderr, "usage: %s [grid points per side 2..%lld] [end time in (0, %g]] [steps 1..%lld]\n",
-                     argv[0], kMaxSide, kMaxEndTime, kMaxSteps);
+        std::fprintf(
+            stderr,
+            "usage: %s [grid points per side 2..%lld] [end time in (0, %g]] [steps 1..%lld]\n",
+            argv[0], kMaxSide, kMaxEndTime, kMaxSteps);
         return example::kBadInput;
     }
     if (endTime < 0.0) {
@@ -247,8 +249,9 @@ int main(int argc, char** argv) {
                                  step, residualNorm);
                     return example::kRejected;
                 }
-                const int used = conjugate_gradient(m, residual, correction, kNewtonTolerance * 1e-2,
-                                                    static_cast<int>(4 * unknowns), work);
+                const int used =
+                    conjugate_gradient(m, residual, correction, kNewtonTolerance * 1e-2,
+                                       static_cast<int>(4 * unknowns), work);
                 if (used < 0) {
                     std::fprintf(stderr, "step %lld: conjugate gradients did not converge\n", step);
                     return example::kRejected;
