@@ -42,7 +42,7 @@ for group in "${groups[@]}"; do
         "${sudo[@]}" apt-get update -qq
         updated=1
     fi
-    echo "setup-debian: $group: installing ${#missing[@]} packages: ${missing[*]}"
+    echo "setup-debian: $group: installing ${missing[*]}"
     start=$SECONDS
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     echo "setup-debian: $group: done in $((SECONDS - start)) s"
