@@ -6,7 +6,8 @@
 # Environment: REPETITIONS (default 3) repetitions of every benchmark; the
 # report keeps the best, since other work on the machine only slows a run.
 # NOTE replaces the sentence about the run at the foot of the figure (for
-# example to say that the machine was shared).
+# example to say that the machine was shared). PUBLISH=1 copies the figure and
+# the report into docs/ and the report into README.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/bench-report}
@@ -33,3 +34,7 @@ python3 scripts/bench_report.py "$out"
 # warning about it says nothing new.
 gnuplot -e "datadir='$out'" scripts/bench_plot.gp 2> >(grep -v 'no valid points' >&2)
 echo "wrote $out/report.md, $out/throughput.png and the JSON beside them"
+if [ "${PUBLISH:-0}" = 1 ]; then
+    python3 scripts/bench_report.py --publish "$out"
+    echo "copied the figure and the report to docs/ and README.md"
+fi

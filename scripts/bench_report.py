@@ -6,7 +6,8 @@ Reads <dir>/dense_kernels.json and <dir>/patterns.json (Google Benchmark
 format) and <dir>/machine.txt (one line describing the machine, written by
 bench-report.sh), keeps the best repetition of every benchmark, and writes
 <dir>/report.md, <dir>/throughput-<kernel>.dat and <dir>/plot-labels.gp for
-the plot.
+the plot. With --publish <dir> it copies a finished run into docs/ and the
+README instead.
 """
 import json
 import pathlib
@@ -169,7 +170,28 @@ def pattern_table(runs):
     return lines
 
 
+BEGIN, END = "<!-- bench-report: begin -->", "<!-- bench-report: end -->"
+
+
+def publish(outdir, root):
+    """Copies the figure and the report into docs/ and the report into the
+    README, between its two markers."""
+    report = (outdir / "report.md").read_text()
+    (root / "docs" / "benchmark-report.md").write_text(report)
+    (root / "docs" / "throughput.png").write_bytes((outdir / "throughput.png").read_bytes())
+    readme = root / "README.md"
+    text = readme.read_text()
+    if BEGIN not in text or END not in text:
+        sys.exit(f"{readme}: the markers {BEGIN} and {END} are missing")
+    head, rest = text.split(BEGIN, 1)
+    _, tail = rest.split(END, 1)
+    readme.write_text(head + BEGIN + "\n" + report.rstrip("\n") + "\n" + END + tail)
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--publish":
+        publish(pathlib.Path(sys.argv[2]), pathlib.Path(__file__).resolve().parent.parent)
+        return
     outdir = pathlib.Path(sys.argv[1])
     context, kernels = best_runs(outdir / "dense_kernels.json")
     _, patterns = best_runs(outdir / "patterns.json")
