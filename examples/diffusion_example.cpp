@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
     if (argc > 3 ||
         (argc > 1 && !example::read_count(argv[1], "interior points", 1, kMaxPoints, requested)) ||
         (argc > 2 && !example::read_time(argv[2], "end time", endTime))) {
-        std::fprintf(stderr, "usage: %s [interior points 1..%lld] [end time > 0]\n", argv[0],
-                     kMaxPoints);
+        std::fprintf(stderr,
+                     "usage: %s [interior points 1..%lld] [end time > 0, at most %.0f steps]\n",
+                     argv[0], kMaxPoints, kMaxSteps);
         return example::kBadInput;
     }
     // The heat equation cannot be run backwards (the error grows without
