@@ -14,6 +14,7 @@
 #define SIMULATION_BASE_FIXED_VECTOR_HPP
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <stdexcept>
@@ -23,6 +24,53 @@
 #include "vantor/aligned_heap.hpp"
 
 namespace simulation_base {
+
+namespace detail {
+
+/// The length error of a count beyond the longest vector, built once per
+/// module and thrown by copy: a copy shares the message instead of
+/// allocating one, so the error arrives as itself even when the free store
+/// is exhausted (building a std::length_error from text takes a block from
+/// the free store). The module's instance goes with the module, at exit or
+/// at dlclose, so nothing is left behind when a plugin is unloaded.
+class VectorTooLong {
+public:
+    enum class State { unbuilt, built, destroyed };
+
+    VectorTooLong() : error_("vector<T> too long") { state.store(State::built); }
+    ~VectorTooLong() { state.store(State::destroyed); }
+    VectorTooLong(const VectorTooLong&) = delete;
+    VectorTooLong& operator=(const VectorTooLong&) = delete;
+
+    /// The module's instance, built on first use.
+    static const std::length_error& instance() {
+        static const VectorTooLong holder;
+        return holder.error_;
+    }
+
+    /// Constant-initialised, so it is right before any constructor runs;
+    /// atomic, since a thread may throw while another builds the instance.
+    static inline std::atomic<State> state{State::unbuilt};
+
+private:
+    std::length_error error_;
+};
+
+/// Builds the length error while the module is loaded, before any caller can
+/// have exhausted the free store; an earlier use builds it on demand.
+inline const std::length_error& vectorTooLongAtLoad = VectorTooLong::instance();
+
+/// Throws std::length_error, what() "vector<T> too long", without
+/// allocating. Only once the module's instance is gone (a throw from a
+/// static destructor at exit) is a new one built.
+[[noreturn]] inline void throwVectorTooLong() {
+    if (VectorTooLong::state.load() == VectorTooLong::State::destroyed) {
+        throw std::length_error("vector<T> too long");
+    }
+    throw VectorTooLong::instance();
+}
+
+}  // namespace detail
 
 // The allocator of FixedVector: blocks of exactly count * sizeof(T) bytes from
 // the process-wide aligned heap, aligned as that heap aligns them (64 bytes
@@ -164,7 +212,7 @@ private:
     // out-of-memory exception.
     static storage_type make_storage(size_type count, const T& value) {
         allocator_type allocator;
-        if (count > allocator.max_size()) throw std::length_error("vector<T> too long");
+        if (count > allocator.max_size()) detail::throwVectorTooLong();
         if (count > storage_type().max_size()) {
             T* block = allocator.allocate(count);  // throws when the heap returns null
             allocator.deallocate(block, count);
