@@ -23,6 +23,20 @@
 
 #include "vantor/aligned_heap.hpp"
 
+/// The standard library's debug mode gives std::vector, and so FixedVector
+/// and every class holding one, another layout. A caller built in that mode
+/// against a library built without it (or the other way round) would read
+/// the library's vectors through the wrong layout: wrong sizes and results,
+/// not an error. The library's build defines SIMULATION_BASE_STDLIB_DEBUG
+/// for itself and its users exactly when it is built in debug mode, so a
+/// mismatch stops the build here.
+#if defined(_GLIBCXX_DEBUG) && !defined(SIMULATION_BASE_STDLIB_DEBUG)
+#error "simulation_base was built without the standard library's debug mode: drop _GLIBCXX_DEBUG"
+#endif
+#if !defined(_GLIBCXX_DEBUG) && defined(SIMULATION_BASE_STDLIB_DEBUG)
+#error "simulation_base was built with the standard library's debug mode: define _GLIBCXX_DEBUG"
+#endif
+
 namespace simulation_base {
 
 namespace detail {
@@ -78,6 +92,10 @@ inline const std::length_error& vectorTooLongAtLoad = VectorTooLong::instance();
 // vectors exchange blocks by swapping pointers.
 template <class T>
 class aligned_allocator {
+    static_assert(alignof(T) <= vantor::aligned_heap::alignment,
+                  "aligned_allocator<T>: T needs a stricter alignment than the aligned heap's "
+                  "64 bytes; its blocks cannot hold it");
+
 public:
     using value_type = T;
     using size_type = std::size_t;
@@ -142,6 +160,13 @@ constexpr bool operator!=(const aligned_allocator<T>&, const aligned_allocator<U
 // vantor::bad_alloc() when the heap has no block. Nothing else throws.
 template <class T>
 class FixedVector {
+    static_assert(!std::is_same_v<std::remove_cv_t<T>, bool>,
+                  "FixedVector<bool> is not supported: its storage would pack the elements as "
+                  "bits, so data() and operator[] could not return bool pointers and references; "
+                  "use FixedVector<char> or FixedVector<std::uint8_t>");
+    static_assert(alignof(T) <= vantor::aligned_heap::alignment,
+                  "FixedVector<T>: T needs a stricter alignment than the aligned heap's 64 bytes; "
+                  "its blocks cannot hold it");
     using storage_type = std::vector<T, aligned_allocator<T>>;
 
 public:
