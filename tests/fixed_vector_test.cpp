@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // FixedVector<T> and aligned_allocator<T>: contents, heap traffic, errors.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,20 @@
 
 #include "expectations.hpp"
 #include "simulation_base/fixed_vector.hpp"
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+#if !defined(RUNNING_ON_VALGRIND)
+#define RUNNING_ON_VALGRIND 0
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SIMULATION_BASE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIMULATION_BASE_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -182,6 +197,62 @@ TEST(FixedVector, OutOfMemoryIsCaughtAsStdBadAlloc) {
     EXPECT_THROW(FixedVector<double>(3, 1.0), std::bad_alloc);
     EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<double>(3, 1.0));
     EXPECT_EQ(heap.outstanding(), 0u);
+}
+
+/// One element past the end, through an index the compiler cannot see.
+void writeOnePastTheEnd(FixedVector<double>& v) {
+    const volatile std::size_t end = v.size();
+    v.data()[end] = 1.0;
+}
+
+// The test heap's guard after every block: a write one element past a
+// vector's end fails the running test when the vector is released, or when
+// the heap is removed while the vector lives on. Under ASan the guard is
+// poisoned, so ASan stops at the write itself; memcheck would report it too,
+// so the check does not run under valgrind.
+TEST(TestHeapGuard, AWriteOnePastTheEndFailsTheTest) {
+#if defined(SIMULATION_BASE_UNDER_ASAN)
+    EXPECT_DEATH(
+        {
+            TestHeap heap;
+            FixedVector<double> v(3, 0.0);
+            writeOnePastTheEnd(v);
+        },
+        "use-after-poison");
+#else
+    if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "memcheck reports the write itself";
+    EXPECT_NONFATAL_FAILURE(
+        {
+            TestHeap heap;
+            FixedVector<double> v(3, 0.0);
+            writeOnePastTheEnd(v);
+        },
+        "of 24 bytes was written past its end");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            FixedVector<double> outlives(0, 0.0);
+            {
+                TestHeap heap;
+                outlives = FixedVector<double>(5, 0.0);
+                writeOnePastTheEnd(outlives);
+            }
+        },
+        "of 40 bytes was written past its end");
+#endif
+}
+
+// Writes up to the last byte of a block leave the guard alone, and a block
+// from before the test heap was installed goes back unchecked.
+TEST(TestHeapGuard, InBoundsWritesAndOlderBlocksPass) {
+    FixedVector<double> older(2, 0.0);
+    TestHeap heap;
+    {
+        FixedVector<double> v(3, 0.0);
+        v.fill(-1.0);
+        older = v;  // releases the older block through the test heap
+    }
+    EXPECT_EQ(heap.badReleases(), 0u);
+    EXPECT_EQ(heap.outstanding(), 1u);
 }
 
 }  // namespace
