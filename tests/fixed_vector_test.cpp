@@ -7,6 +7,8 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "expectations.hpp"
@@ -52,11 +54,34 @@ TEST(AlignedAllocator, MaxSizeIsSizeMaxOverElementSize) {
     EXPECT_FALSE(aligned_allocator<double>() != aligned_allocator<double>());
 }
 
+// Called directly, as a container would call it: a count above max_size()
+// is the out-of-memory exception and a count of 0 is nullptr, and neither
+// asks the heap for anything.
+TEST(AlignedAllocator, AllocateAnswersOversizedAndZeroCountsWithoutTheHeap) {
+    TestHeap heap;
+    EXPECT_THROWS_OUT_OF_MEMORY(aligned_allocator<double>().allocate(std::size_t{1} << 61));
+    EXPECT_THROWS_OUT_OF_MEMORY(aligned_allocator<double>().allocate(kSizeMax));
+    EXPECT_THROWS_OUT_OF_MEMORY(aligned_allocator<std::int16_t>().allocate(std::size_t{1} << 63));
+    EXPECT_EQ(aligned_allocator<double>().allocate(0), nullptr);
+    EXPECT_EQ(aligned_allocator<char>().allocate(0), nullptr);
+    aligned_allocator<double>().deallocate(nullptr, 0);
+    EXPECT_TRUE(heap.events().empty());
+}
+
+// A count alone never turns into a vector unnoticed.
+static_assert(std::is_constructible_v<FixedVector<double>, std::size_t>);
+static_assert(!std::is_convertible_v<std::size_t, FixedVector<double>>);
+
 TEST(FixedVector, ConstructionFillsAndRequestsExactBytes) {
     TestHeap heap;
     {
         FixedVector<double> v(3, 2.5);
         EXPECT_EQ(contents(v), (std::vector<double>{2.5, 2.5, 2.5}));
+        EXPECT_FALSE(v.empty());
+        EXPECT_EQ(v.cbegin(), v.data());
+        EXPECT_EQ(v.cend(), v.data() + 3);
+        EXPECT_EQ(std::as_const(v).begin(), v.data());
+        EXPECT_EQ(std::as_const(v).end(), v.data() + 3);
         EXPECT_EQ(v.front(), 2.5);
         EXPECT_EQ(v.back(), 2.5);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % 64, 0u);
@@ -74,7 +99,9 @@ TEST(FixedVector, EmptyVectorNeverCallsTheHeap) {
     {
         FixedVector<double> empty(0, 9.0);
         EXPECT_EQ(empty.size(), 0u);
+        EXPECT_TRUE(empty.empty());
         EXPECT_EQ(empty.data(), nullptr);
+        EXPECT_EQ(empty.cbegin(), empty.cend());
         FixedVector<double> copy(empty);
         FixedVector<double> target(0, 1.0);
         target = empty;
@@ -163,10 +190,25 @@ TEST(FixedVector, FillWritesEveryElementWithoutHeapCalls) {
 
 TEST(FixedVector, EqualityComparesLengthThenElementsInIEEESense) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_TRUE(FixedVector<double>(0, 1.0) == FixedVector<double>(0, 2.0));
-    EXPECT_FALSE(FixedVector<double>(2, 1.0) == FixedVector<double>(3, 1.0));
-    EXPECT_TRUE(FixedVector<double>(2, 0.0) == FixedVector<double>(2, -0.0));
-    EXPECT_FALSE(FixedVector<double>(1, nan) == FixedVector<double>(1, nan));
+    FixedVector<double> lastDiffers = iota(4, 1.0);
+    lastDiffers[3] = 5.0;
+    const struct {
+        const char* name;
+        FixedVector<double> a, b;
+        bool equal;
+    } rows[] = {
+        {"both empty", FixedVector<double>(0, 1.0), FixedVector<double>(0, 2.0), true},
+        {"same elements", iota(4, 1.0), iota(4, 1.0), true},
+        {"other lengths", FixedVector<double>(2, 1.0), FixedVector<double>(3, 1.0), false},
+        {"last element differs", iota(4, 1.0), lastDiffers, false},
+        {"+0 and -0", FixedVector<double>(2, 0.0), FixedVector<double>(2, -0.0), true},
+        {"NaN equals nothing", FixedVector<double>(1, nan), FixedVector<double>(1, nan), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.a == row.b, row.equal);
+        EXPECT_EQ(row.a != row.b, !row.equal);
+    }
 }
 
 // Counts above max_size() are refused before the heap is asked for anything.
