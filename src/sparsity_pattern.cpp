@@ -104,7 +104,7 @@ using Marker = FixedVector<std::int16_t>;
 // An element count that does not fit in 64 bits cannot be handed to
 // FixedVector without wrapping; it is reported as the length error that an
 // oversized FixedVector throws, before any heap call.
-[[noreturn]] void rejectCount() { throw std::length_error("vector<T> too long"); }
+[[noreturn]] void rejectCount() { detail::throwVectorTooLong(); }
 
 // n + 1, the length of jc.
 std::uint64_t columnStartCount(std::uint64_t n) {

@@ -202,6 +202,10 @@ protected:
     void SetUp() override {
         if (!GetParam().available()) GTEST_SKIP() << "the CPU lacks " << GetParam().name;
     }
+
+    /// Every operand comes from the test heap, whose guard after each block
+    /// fails the test when a path writes past the end of its vector.
+    TestHeap guarded_;
 };
 
 // --- Operands. ---
@@ -455,7 +459,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, DenseKernelPath, ::testing::Values(kLibrary, kBa
 
 // --- The kernels with one version for every CPU. ---
 
-TEST(DenseKernels, PowDotAndNrm2MatchSequentialDefinition) {
+/// Operands from the test heap, as for the paths above.
+class DenseKernels : public ::testing::Test {
+protected:
+    TestHeap guarded_;
+};
+
+TEST_F(DenseKernels, PowDotAndNrm2MatchSequentialDefinition) {
     forEachOperandPair([](const Vec& x, const Vec& y) {
         EXPECT_TRUE(sameDotBits(simulation_base::dvdot(x, y), seqDot(x, y), x, y)) << "dvdot";
         EXPECT_TRUE(sameDotBits(simulation_base::dvdot(x, x), seqDot(x, x), x, x)) << "x with x";
@@ -471,7 +481,7 @@ TEST(DenseKernels, PowDotAndNrm2MatchSequentialDefinition) {
     });
 }
 
-TEST(DenseKernels, DocumentedReductionAndPowCases) {
+TEST_F(DenseKernels, DocumentedReductionAndPowCases) {
     using simulation_base::dvdot;
     using simulation_base::dvnrm2;
     const Vec ones(8, 1.0);
@@ -503,7 +513,7 @@ TEST(DenseKernels, DocumentedReductionAndPowCases) {
 
 // --- Operand lengths and heap traffic, through the exported entry points. ---
 
-TEST(DenseKernels, DifferentLengthsAreRejectedWithNothingWritten) {
+TEST_F(DenseKernels, DifferentLengthsAreRejectedWithNothingWritten) {
     const struct {
         const char* name;
         void (*call)(const Vec& x, Vec& y);
@@ -527,7 +537,7 @@ TEST(DenseKernels, DifferentLengthsAreRejectedWithNothingWritten) {
     }
 }
 
-TEST(DenseKernels, NoKernelTouchesTheHeap) {
+TEST_F(DenseKernels, NoKernelTouchesTheHeap) {
     Vec x = doubles({1, -2, 3, -4, 5, -6, 7, -8, 9});
     Vec y = doubles({9, 8, 7, 6, 5, 4, 3, 2, 1});
     Vec empty(0, 0.0);

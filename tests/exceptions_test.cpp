@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "expectations.hpp"
 #include "simulation_base/dense_kernels.hpp"
@@ -29,6 +30,37 @@ TEST(MessageException, ClassChainAndCopyContract) {
     static_assert(std::is_nothrow_copy_constructible_v<AttributedException>);
     static_assert(std::is_nothrow_copy_constructible_v<MessageException>);
     static_assert(std::has_virtual_destructor_v<MessageException>);
+    // What is protected stays protected: only a derived class builds or
+    // assigns the bases, and only a derived heap is constructed or copied.
+    static_assert(!std::is_default_constructible_v<Exception>);
+    static_assert(!std::is_default_constructible_v<AttributedException>);
+    static_assert(!std::is_default_constructible_v<MessageException>);
+    static_assert(!std::is_copy_assignable_v<Exception>);
+    static_assert(!std::is_copy_assignable_v<AttributedException>);
+    static_assert(std::is_nothrow_copy_assignable_v<MessageException>);
+    static_assert(!std::is_default_constructible_v<vantor::aligned_heap>);
+    static_assert(!std::is_copy_constructible_v<vantor::aligned_heap>);
+    static_assert(!std::is_copy_assignable_v<vantor::aligned_heap>);
+}
+
+/// Reaches the protected constructors of the bases, as a derived exception does.
+struct DerivedException : AttributedException {};
+
+// Every what() in the hierarchy is a text, never null: a handler prints it.
+TEST(ExceptionBases, EveryWhatIsAText) {
+    const DerivedException derived;
+    const std::pair<const char*, const char*> texts[] = {
+        {"Exception", derived.Exception::what()},
+        {"AttributedException", derived.AttributedException::what()},
+        {"through std::exception", static_cast<const std::exception&>(derived).what()},
+        {"bad_alloc_impl", vantor::bad_alloc_impl().what()},
+        {"the out-of-memory exception", vantor::bad_alloc().what()},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(text, nullptr);
+        EXPECT_GT(std::strlen(text), 0u);
+    }
 }
 
 TEST(MessageException, CaughtAsEveryBase) {
@@ -86,7 +118,8 @@ TEST(MessageIdentifiers, TextsAreExactAndDistinct) {
          "simulation_base:types:SparsityPattern:ColumnIndexDecreasingOrder"},
         {id::kSparsityPatternColumnIndexTooLarge,
          "simulation_base:types:SparsityPattern:ColumnIndexTooLarge"},
-        {id::kSparsityPatternRowIndexInvalid, "simulation_base:types:SparsityPattern:RowIndexInvalid"},
+        {id::kSparsityPatternRowIndexInvalid,
+         "simulation_base:types:SparsityPattern:RowIndexInvalid"},
         {id::kSparsityPatternRowIndexNotIncreasingOrder,
          "simulation_base:types:SparsityPattern:RowIndexNotIncreasingOrder"},
         {id::kSparsityPatternInconsistentDimensions,

@@ -1,15 +1,32 @@
 // SPDX-License-Identifier: Apache-2.0
 // FixedVector<T> and aligned_allocator<T>: contents, heap traffic, errors.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "expectations.hpp"
 #include "simulation_base/fixed_vector.hpp"
+
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+#if !defined(RUNNING_ON_VALGRIND)
+#define RUNNING_ON_VALGRIND 0
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define SIMULATION_BASE_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIMULATION_BASE_UNDER_ASAN 1
+#endif
+#endif
 
 namespace {
 
@@ -37,11 +54,34 @@ TEST(AlignedAllocator, MaxSizeIsSizeMaxOverElementSize) {
     EXPECT_FALSE(aligned_allocator<double>() != aligned_allocator<double>());
 }
 
+// Called directly, as a container would call it: a count above max_size()
+// is the out-of-memory exception and a count of 0 is nullptr, and neither
+// asks the heap for anything.
+TEST(AlignedAllocator, AllocateAnswersOversizedAndZeroCountsWithoutTheHeap) {
+    TestHeap heap;
+    EXPECT_THROWS_OUT_OF_MEMORY(aligned_allocator<double>().allocate(std::size_t{1} << 61));
+    EXPECT_THROWS_OUT_OF_MEMORY(aligned_allocator<double>().allocate(kSizeMax));
+    EXPECT_THROWS_OUT_OF_MEMORY(aligned_allocator<std::int16_t>().allocate(std::size_t{1} << 63));
+    EXPECT_EQ(aligned_allocator<double>().allocate(0), nullptr);
+    EXPECT_EQ(aligned_allocator<char>().allocate(0), nullptr);
+    aligned_allocator<double>().deallocate(nullptr, 0);
+    EXPECT_TRUE(heap.events().empty());
+}
+
+// A count alone never turns into a vector unnoticed.
+static_assert(std::is_constructible_v<FixedVector<double>, std::size_t>);
+static_assert(!std::is_convertible_v<std::size_t, FixedVector<double>>);
+
 TEST(FixedVector, ConstructionFillsAndRequestsExactBytes) {
     TestHeap heap;
     {
         FixedVector<double> v(3, 2.5);
         EXPECT_EQ(contents(v), (std::vector<double>{2.5, 2.5, 2.5}));
+        EXPECT_FALSE(v.empty());
+        EXPECT_EQ(v.cbegin(), v.data());
+        EXPECT_EQ(v.cend(), v.data() + 3);
+        EXPECT_EQ(std::as_const(v).begin(), v.data());
+        EXPECT_EQ(std::as_const(v).end(), v.data() + 3);
         EXPECT_EQ(v.front(), 2.5);
         EXPECT_EQ(v.back(), 2.5);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(v.data()) % 64, 0u);
@@ -59,7 +99,9 @@ TEST(FixedVector, EmptyVectorNeverCallsTheHeap) {
     {
         FixedVector<double> empty(0, 9.0);
         EXPECT_EQ(empty.size(), 0u);
+        EXPECT_TRUE(empty.empty());
         EXPECT_EQ(empty.data(), nullptr);
+        EXPECT_EQ(empty.cbegin(), empty.cend());
         FixedVector<double> copy(empty);
         FixedVector<double> target(0, 1.0);
         target = empty;
@@ -148,10 +190,25 @@ TEST(FixedVector, FillWritesEveryElementWithoutHeapCalls) {
 
 TEST(FixedVector, EqualityComparesLengthThenElementsInIEEESense) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_TRUE(FixedVector<double>(0, 1.0) == FixedVector<double>(0, 2.0));
-    EXPECT_FALSE(FixedVector<double>(2, 1.0) == FixedVector<double>(3, 1.0));
-    EXPECT_TRUE(FixedVector<double>(2, 0.0) == FixedVector<double>(2, -0.0));
-    EXPECT_FALSE(FixedVector<double>(1, nan) == FixedVector<double>(1, nan));
+    FixedVector<double> lastDiffers = iota(4, 1.0);
+    lastDiffers[3] = 5.0;
+    const struct {
+        const char* name;
+        FixedVector<double> a, b;
+        bool equal;
+    } rows[] = {
+        {"both empty", FixedVector<double>(0, 1.0), FixedVector<double>(0, 2.0), true},
+        {"same elements", iota(4, 1.0), iota(4, 1.0), true},
+        {"other lengths", FixedVector<double>(2, 1.0), FixedVector<double>(3, 1.0), false},
+        {"last element differs", iota(4, 1.0), lastDiffers, false},
+        {"+0 and -0", FixedVector<double>(2, 0.0), FixedVector<double>(2, -0.0), true},
+        {"NaN equals nothing", FixedVector<double>(1, nan), FixedVector<double>(1, nan), false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.a == row.b, row.equal);
+        EXPECT_EQ(row.a != row.b, !row.equal);
+    }
 }
 
 // Counts above max_size() are refused before the heap is asked for anything.
@@ -182,6 +239,62 @@ TEST(FixedVector, OutOfMemoryIsCaughtAsStdBadAlloc) {
     EXPECT_THROW(FixedVector<double>(3, 1.0), std::bad_alloc);
     EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<double>(3, 1.0));
     EXPECT_EQ(heap.outstanding(), 0u);
+}
+
+/// One element past the end, through an index the compiler cannot see.
+void writeOnePastTheEnd(FixedVector<double>& v) {
+    const volatile std::size_t end = v.size();
+    v.data()[end] = 1.0;
+}
+
+// The test heap's guard after every block: a write one element past a
+// vector's end fails the running test when the vector is released, or when
+// the heap is removed while the vector lives on. Under ASan the guard is
+// poisoned, so ASan stops at the write itself; memcheck would report it too,
+// so the check does not run under valgrind.
+TEST(TestHeapGuard, AWriteOnePastTheEndFailsTheTest) {
+#if defined(SIMULATION_BASE_UNDER_ASAN)
+    EXPECT_DEATH(
+        {
+            TestHeap heap;
+            FixedVector<double> v(3, 0.0);
+            writeOnePastTheEnd(v);
+        },
+        "use-after-poison");
+#else
+    if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "memcheck reports the write itself";
+    EXPECT_NONFATAL_FAILURE(
+        {
+            TestHeap heap;
+            FixedVector<double> v(3, 0.0);
+            writeOnePastTheEnd(v);
+        },
+        "of 24 bytes was written past its end");
+    EXPECT_NONFATAL_FAILURE(
+        {
+            FixedVector<double> outlives(0, 0.0);
+            {
+                TestHeap heap;
+                outlives = FixedVector<double>(5, 0.0);
+                writeOnePastTheEnd(outlives);
+            }
+        },
+        "of 40 bytes was written past its end");
+#endif
+}
+
+// Writes up to the last byte of a block leave the guard alone, and a block
+// from before the test heap was installed goes back unchecked.
+TEST(TestHeapGuard, InBoundsWritesAndOlderBlocksPass) {
+    FixedVector<double> older(2, 0.0);
+    TestHeap heap;
+    {
+        FixedVector<double> v(3, 0.0);
+        v.fill(-1.0);
+        older = v;  // releases the older block through the test heap
+    }
+    EXPECT_EQ(heap.badReleases(), 0u);
+    EXPECT_EQ(heap.outstanding(), 1u);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #define SIMULATION_BASE_FIXED_VECTOR_HPP
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <stdexcept>
@@ -25,7 +26,68 @@
 
 #include "vantor/aligned_heap.hpp"
 
+/// The standard library's debug mode gives std::vector, and so FixedVector
+/// and every class holding one, another layout. A caller built in that mode
+/// against a library built without it (or the other way round) would read
+/// the library's vectors through the wrong layout: wrong sizes and results,
+/// not an error. The library's build defines SIMULATION_BASE_STDLIB_DEBUG
+/// for itself and its users exactly when it is built in debug mode, so a
+/// mismatch stops the build here.
+#if defined(_GLIBCXX_DEBUG) && !defined(SIMULATION_BASE_STDLIB_DEBUG)
+#error "simulation_base was built without the standard library's debug mode: drop _GLIBCXX_DEBUG"
+#endif
+#if !defined(_GLIBCXX_DEBUG) && defined(SIMULATION_BASE_STDLIB_DEBUG)
+#error "simulation_base was built with the standard library's debug mode: define _GLIBCXX_DEBUG"
+#endif
+
 namespace simulation_base {
+
+namespace detail {
+
+/// The length error of a count beyond the longest vector, built once per
+/// module and thrown by copy: a copy shares the message instead of
+/// allocating one, so the error arrives as itself even when the free store
+/// is exhausted (building a std::length_error from text takes a block from
+/// the free store). The module's instance goes with the module, at exit or
+/// at dlclose, so nothing is left behind when a plugin is unloaded.
+class VectorTooLong {
+public:
+    enum class State { unbuilt, built, destroyed };
+
+    VectorTooLong() : error_("vector<T> too long") { state.store(State::built); }
+    ~VectorTooLong() { state.store(State::destroyed); }
+    VectorTooLong(const VectorTooLong&) = delete;
+    VectorTooLong& operator=(const VectorTooLong&) = delete;
+
+    /// The module's instance, built on first use.
+    static const std::length_error& instance() {
+        static const VectorTooLong holder;
+        return holder.error_;
+    }
+
+    /// Constant-initialised, so it is right before any constructor runs;
+    /// atomic, since a thread may throw while another builds the instance.
+    static inline std::atomic<State> state{State::unbuilt};
+
+private:
+    std::length_error error_;
+};
+
+/// Builds the length error while the module is loaded, before any caller can
+/// have exhausted the free store; an earlier use builds it on demand.
+inline const std::length_error& vectorTooLongAtLoad = VectorTooLong::instance();
+
+/// Throws std::length_error, what() "vector<T> too long", without
+/// allocating. Only once the module's instance is gone (a throw from a
+/// static destructor at exit) is a new one built.
+[[noreturn]] inline void throwVectorTooLong() {
+    if (VectorTooLong::state.load() == VectorTooLong::State::destroyed) {
+        throw std::length_error("vector<T> too long");
+    }
+    throw VectorTooLong::instance();
+}
+
+}  // namespace detail
 
 /// The allocator of FixedVector: blocks of exactly count * sizeof(T) bytes from
 /// the process-wide aligned heap, aligned as that heap aligns them (64 bytes
@@ -33,6 +95,10 @@ namespace simulation_base {
 /// vectors exchange blocks by swapping pointers.
 template <class T>
 class aligned_allocator {
+    static_assert(alignof(T) <= vantor::aligned_heap::alignment,
+                  "aligned_allocator<T>: T needs a stricter alignment than the aligned heap's "
+                  "64 bytes; its blocks cannot hold it");
+
 public:
     ///@{
     /// The standard allocator types. Every instance equals every other, so
@@ -108,6 +174,13 @@ constexpr bool operator!=(const aligned_allocator<T>&, const aligned_allocator<U
 /// vantor::bad_alloc() when the heap has no block. Nothing else throws.
 template <class T>
 class FixedVector {
+    static_assert(!std::is_same_v<std::remove_cv_t<T>, bool>,
+                  "FixedVector<bool> is not supported: its storage would pack the elements as "
+                  "bits, so data() and operator[] could not return bool pointers and references; "
+                  "use FixedVector<char> or FixedVector<std::uint8_t>");
+    static_assert(alignof(T) <= vantor::aligned_heap::alignment,
+                  "FixedVector<T>: T needs a stricter alignment than the aligned heap's 64 bytes; "
+                  "its blocks cannot hold it");
     using storage_type = std::vector<T, aligned_allocator<T>>;
 
 public:
@@ -193,7 +266,7 @@ private:
     /// out-of-memory exception.
     static storage_type make_storage(size_type count, const T& value) {
         allocator_type allocator;
-        if (count > allocator.max_size()) throw std::length_error("vector<T> too long");
+        if (count > allocator.max_size()) detail::throwVectorTooLong();
         if (count > storage_type().max_size()) {
             T* block = allocator.allocate(count);  // throws when the heap returns null
             allocator.deallocate(block, count);

@@ -5,6 +5,15 @@
 // every request and release, forwards them to the heap it replaced, and can
 // refuse chosen requests. It is removed again when it is destroyed.
 //
+// Every block it hands out is followed by a guard region of kGuardBytes
+// bytes of a known pattern, checked when the block is released (and, for
+// blocks still outstanding, when the heap is removed): a write past the end
+// of a block fails the running test, naming the block, in every build and on
+// every CPU or emulator, not only under a memory checker. Under ASan and
+// valgrind the guard is also marked inaccessible, so they still report the
+// faulty access itself. Blocks from before installation carry no guard and
+// are forwarded unchecked.
+//
 //   TestHeap heap;
 //   FixedVector<double> v(3, 1.0);
 //   EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{24}));
@@ -12,6 +21,8 @@
 #define SIMULATION_BASE_TESTS_SUPPORT_TEST_HEAP_HPP
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -33,6 +44,10 @@ struct HeapEvent {
 
 class TestHeap final : public vantor::aligned_heap {
 public:
+    /// The guard after every block: enough for a vector kernel's widest store
+    /// (an AVX-512 register) to land wholly inside it.
+    static constexpr std::size_t kGuardBytes = 64;
+
     TestHeap();
     ~TestHeap() override;
     TestHeap(const TestHeap&) = delete;
@@ -63,7 +78,11 @@ private:
     mutable std::mutex mutex_;
     vantor::aligned_heap* previous_;
     std::vector<HeapEvent> events_;
-    std::set<void*> live_;
+    struct Guarded {
+        std::size_t bytes;     // as asked for; the guard follows them
+        std::uint64_t serial;  // picks the guard's pattern
+    };
+    std::map<void*, Guarded> live_;  // outstanding blocks
     std::set<void*> released_;
     std::size_t requestsSinceArm_ = 0;
     std::size_t failAt_ = 0;

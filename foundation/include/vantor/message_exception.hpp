@@ -25,6 +25,8 @@ public:
     /// REQUIRES: `identifier` is a NUL-terminated string of static storage
     /// duration; it is kept as a pointer, not copied.
     /// Throws std::bad_alloc when the argument block cannot be allocated.
+    /// Four empty arguments need no block: they share one that is never
+    /// freed, so such an exception is built without the free store.
     MessageException(const char* identifier, const std::string& arg1, const std::string& arg2,
                      const std::string& arg3, const std::string& arg4);
     ///@{
