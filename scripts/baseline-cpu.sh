@@ -9,6 +9,10 @@
 #   scripts/baseline-cpu.sh build/coverage  another build of the suite
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "$(uname -m)" != x86_64 ]; then
+    echo "baseline CPU: skipped, this machine is $(uname -m), not x86-64"
+    exit 0
+fi
 scripts/setup-debian.sh test
 
 build=${1:-build/dev}

@@ -9,6 +9,7 @@
 set(PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 set(PACKAGING_PREFIX ${PACKAGING_DIR}/moved-prefix)
 string(REPLACE " " ";" PACKAGING_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
+include(packaging/toolchain.cmake)
 
 add_test(NAME packaging.install
     COMMAND ${CMAKE_COMMAND}
@@ -24,20 +25,22 @@ add_test(NAME packaging.find_package_consumer
                          ${PACKAGING_DIR}/consumer-build
         --build-generator ${CMAKE_GENERATOR}
         --build-options
+            ${PACKAGING_TOOLCHAIN_OPTIONS}
             -DCMAKE_PREFIX_PATH=${PACKAGING_PREFIX}
             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
             "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}"
-        --test-command consumer)
+        --test-command ${PACKAGING_CONSUMER_COMMAND})
 
 add_test(NAME packaging.pkgconfig_consumer
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/pkgconfig_consumer.sh
         ${PACKAGING_PREFIX} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/consumer/consumer.cpp
-        ${PACKAGING_DIR}/pkgconfig-consumer ${CMAKE_CXX_COMPILER} ${PACKAGING_CXX_FLAGS})
+        ${PACKAGING_DIR}/pkgconfig-consumer ${CMAKE_CXX_COMPILER}
+        ${PACKAGING_TOOLCHAIN_FLAGS} ${PACKAGING_CXX_FLAGS})
 
 add_test(NAME packaging.headers_standalone
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/headers_standalone.sh
-        ${PACKAGING_PREFIX} ${CMAKE_CXX_COMPILER})
+        ${PACKAGING_PREFIX} ${CMAKE_CXX_COMPILER} ${PACKAGING_TOOLCHAIN_FLAGS})
 
 set_tests_properties(
     packaging.find_package_consumer packaging.pkgconfig_consumer packaging.headers_standalone
@@ -48,3 +51,5 @@ add_test(NAME packaging.exported_symbols
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.sh
         $<TARGET_FILE:simulation_base_types>
         ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.txt)
+set_property(TEST packaging.pkgconfig_consumer packaging.exported_symbols
+    APPEND PROPERTY ENVIRONMENT ${PACKAGING_TOOL_ENVIRONMENT})

@@ -2,6 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Builds and runs the consumer through pkg-config alone.
 #   pkgconfig_consumer.sh <prefix> <source> <output> <compiler> [flags...]
+# CROSSCOMPILING_EMULATOR, when set, is the command that runs the program.
 set -eu
 prefix=$1 source=$2 output=$3 compiler=$4
 shift 4
@@ -13,4 +14,5 @@ libdir=$(pkg-config --variable=libdir simulation_base_types)
 mkdir -p "$(dirname "$output")"
 # shellcheck disable=SC2086
 "$compiler" "$@" $cflags "$source" -o "$output" $libs "-Wl,-rpath,$libdir"
-"$output"
+# shellcheck disable=SC2086
+${CROSSCOMPILING_EMULATOR:-} "$output"

@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: Apache-2.0
+# The packaging checks build their consumers with this build's own toolchain
+# and, in a cross build, run them through its emulator and read the library
+# with the target's nm:
+#   PACKAGING_TOOLCHAIN_OPTIONS  settings for a nested CMake project
+#   PACKAGING_TOOLCHAIN_FLAGS    flags for a plain compiler command
+#   PACKAGING_EMULATOR           runs a program of the target; empty natively
+#   PACKAGING_CONSUMER_COMMAND   runs the find_package consumer
+#   PACKAGING_TOOL_ENVIRONMENT   NM and CROSSCOMPILING_EMULATOR for the scripts;
+#                                empty natively
+
+set(PACKAGING_TOOLCHAIN_OPTIONS "-DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}")
+set(PACKAGING_TOOLCHAIN_FLAGS "")
+if(CMAKE_TOOLCHAIN_FILE)
+    list(APPEND PACKAGING_TOOLCHAIN_OPTIONS "-DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}")
+endif()
+if(CMAKE_SYSROOT)
+    list(APPEND PACKAGING_TOOLCHAIN_OPTIONS "-DCMAKE_SYSROOT=${CMAKE_SYSROOT}")
+    list(APPEND PACKAGING_TOOLCHAIN_FLAGS "--sysroot=${CMAKE_SYSROOT}")
+endif()
+if(CMAKE_CXX_COMPILER_TARGET)
+    list(APPEND PACKAGING_TOOLCHAIN_OPTIONS "-DCMAKE_CXX_COMPILER_TARGET=${CMAKE_CXX_COMPILER_TARGET}")
+    list(APPEND PACKAGING_TOOLCHAIN_FLAGS "--target=${CMAKE_CXX_COMPILER_TARGET}")
+endif()
+
+set(PACKAGING_EMULATOR "")
+set(PACKAGING_TOOL_ENVIRONMENT "")
+if(CMAKE_CROSSCOMPILING)
+    set(PACKAGING_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+    # The scripts take the emulator as one string of words.
+    list(JOIN PACKAGING_EMULATOR " " emulator_words)
+    list(APPEND PACKAGING_TOOL_ENVIRONMENT
+        "CROSSCOMPILING_EMULATOR=${emulator_words}" "NM=${CMAKE_NM}")
+endif()
+
+# The find_package consumer's run, at the end of its ctest --build-and-test.
+set(PACKAGING_CONSUMER_COMMAND consumer)
+if(PACKAGING_EMULATOR)
+    set(PACKAGING_CONSUMER_COMMAND ${PACKAGING_EMULATOR} ${PACKAGING_DIR}/consumer-build/consumer)
+endif()
