@@ -10,9 +10,10 @@
 #   scripts/cross.sh s390x              the architectures named
 #   JOBS=2 scripts/cross.sh             build and test jobs (default: all cores)
 #
-# Each architecture builds in build/cross-<arch> (Debug, -Werror, as the dev
-# preset). The apt output goes to build/cross-apt.log; it is shown only when
-# an install fails.
+# Each architecture builds in build/cross-<arch>: Release, the library as it
+# ships, optimised as the vectorised kernels are meant to run, and -Werror.
+# The apt output goes to build/cross-apt.log; it is shown only when an
+# install fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,7 +37,7 @@ apt_log=build/cross-apt.log
 : >"$apt_log"
 updated=""
 
-apt() {
+apt_get() {
     if ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" >>"$apt_log" 2>&1; then
         cat "$apt_log" >&2
         echo "cross: apt-get $1 failed" >&2
@@ -53,9 +54,9 @@ missing() {
     done
 }
 
-# install <label> <package>...: one line of progress, then the packages that
-# are not installed yet.
-install() {
+# install_group <label> <package>...: one line of progress, then the
+# packages that are not installed yet.
+install_group() {
     local label=$1 wanted start=$SECONDS
     shift
     mapfile -t wanted < <(missing "$@")
@@ -64,16 +65,16 @@ install() {
         return
     fi
     if [ -z "$updated" ]; then
-        apt update
+        apt_get update
         updated=yes
     fi
-    apt install --no-install-recommends "${wanted[@]}"
+    apt_get install --no-install-recommends "${wanted[@]}"
     echo "cross: $label: installed ${wanted[*]} ($((SECONDS - start)) s)"
 }
 
 start=$SECONDS
 scripts/setup-debian.sh build
-install "emulator" qemu-user
+install_group "emulator" qemu-user
 for arch in "${arches[@]}"; do
     if ! dpkg --print-foreign-architectures | grep -qx "${debian_arch[$arch]}"; then
         "${sudo[@]}" dpkg --add-architecture "${debian_arch[$arch]}"
@@ -83,7 +84,7 @@ done
 # GoogleTest's static libraries for the target, from multiarch: they depend on
 # no library of the target. Boost's headers are the host's (build group).
 for arch in "${arches[@]}"; do
-    install "$arch cross compiler and GoogleTest" \
+    install_group "$arch cross compiler and GoogleTest" \
         "g++-${triple[$arch]}" "libgtest-dev:${debian_arch[$arch]}"
 done
 echo "cross: packages ready ($((SECONDS - start)) s)"
@@ -96,7 +97,7 @@ for arch in "${arches[@]}"; do
     echo "cross: $arch: configure and build in $build"
     if ! cmake -S . -B "$build" -G Ninja \
         --toolchain "$PWD/cmake/toolchains/${triple[$arch]}.cmake" \
-        -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-Werror \
+        -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror \
         -DSIMULATION_BASE_BUILD_TESTS=ON -DCMAKE_VERIFY_INTERFACE_HEADER_SETS=ON \
         >"$build.configure.log" 2>&1; then
         cat "$build.configure.log"
