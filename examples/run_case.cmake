@@ -1,10 +1,13 @@
 # SPDX-License-Identifier: Apache-2.0
 # Runs one example with its arguments and checks its exit code and output:
-#   cmake -DPROGRAM=<exe> -DARGS=<a|b|c> -DEXIT=<code> -DEXPECT=<regex|regex> -P run_case.cmake
-# ARGS and EXPECT separate their items with "|". Every EXPECT regex must match
-# the program's standard output and error together.
+#   cmake -DPROGRAM=<exe> -DARGS=<a|b|c> -DEXIT=<code> -DEXPECT=<regex|regex>
+#         [-DEMULATOR=<command|its|arguments>] -P run_case.cmake
+# ARGS, EXPECT and EMULATOR separate their items with "|". Every EXPECT regex
+# must match the program's standard output and error together. EMULATOR,
+# when given, runs the program (a cross build's qemu-user).
 string(REPLACE "|" ";" arguments "${ARGS}")
-execute_process(COMMAND "${PROGRAM}" ${arguments}
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} "${PROGRAM}" ${arguments}
     RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(all "${out}${err}")
 if(NOT code STREQUAL "${EXIT}")
