@@ -101,30 +101,32 @@ for arch in "${arches[@]}"; do
         -DSIMULATION_BASE_BUILD_TESTS=ON -DCMAKE_VERIFY_INTERFACE_HEADER_SETS=ON \
         >"$build.configure.log" 2>&1; then
         cat "$build.configure.log"
-        summary+=("$arch: configure FAILED")
+        summary+=("$arch: configure failed")
         failed+=("$arch")
         continue
     fi
     grep -E '^-- (Benchmarks|bench)' "$build.configure.log" || true
     if ! cmake --build "$build" -j "$jobs"; then
-        summary+=("$arch: build FAILED")
+        summary+=("$arch: build failed")
         failed+=("$arch")
         continue
     fi
     built=$((SECONDS - start))
     start=$SECONDS
     echo "cross: $arch: ctest under qemu-$arch"
+    log=$build.test.log
     # A test hung under the emulator fails after minutes, not ctest's default 25.
-    if ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --no-tests=error; then
-        result=passed
+    ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --no-tests=error 2>&1 |
+        tee "$log" || failed+=("$arch")
+    echo "cross: $arch: configure and build $built s, tests $((SECONDS - start)) s"
+    # CTest's closing line: "100% tests passed, 0 tests failed out of 109".
+    line=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
+    if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+        summary+=("$arch: $((BASH_REMATCH[2] - BASH_REMATCH[1]))/${BASH_REMATCH[2]} passed")
     else
-        result=FAILED
-        failed+=("$arch")
+        summary+=("$arch: no test run, see $log")
     fi
-    summary+=("$arch: $result (configure and build $built s, tests $((SECONDS - start)) s)")
 done
-printf 'cross: %s\n' "${summary[@]}"
-if [ ${#failed[@]} -gt 0 ]; then
-    echo "cross: the suite failed on ${failed[*]}" >&2
-    exit 1
-fi
+joined=$(printf ' · %s' "${summary[@]}")
+echo "cross.sh: ${joined:3}"
+[ ${#failed[@]} -eq 0 ] || exit 1
