@@ -24,6 +24,7 @@
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
 #include "test_values.hpp"
+#include "vantor/aligned_heap.hpp"
 
 namespace {
 
@@ -197,6 +198,56 @@ TEST(Concurrency, ThreadsWorkOnTheirOwnObjectsAtOnce) {
         SCOPED_TRACE("thread " + std::to_string(t));
         EXPECT_EQ(found[static_cast<std::size_t>(t)].summary(), "");
     }
+}
+
+// A heap that forwards everything to the one it was built over, so blocks may
+// go back while either is installed; it counts what passes through it.
+class ForwardingHeap final : public vantor::aligned_heap {
+public:
+    explicit ForwardingHeap(vantor::aligned_heap* next) : next_(next) {}
+    void* allocate(std::size_t bytes) override {
+        calls_.fetch_add(1, std::memory_order_relaxed);
+        return next_->allocate(bytes);
+    }
+    void release(void* block) override { next_->release(block); }
+    int calls() const { return calls_.load(); }
+
+private:
+    vantor::aligned_heap* next_;
+    std::atomic<int> calls_{0};
+};
+
+// One thread installs a heap and restores the previous one, over and over,
+// while the others allocate: reading the instance races with installing it
+// unless both are atomic (ThreadSanitizer reports the race otherwise).
+TEST(Concurrency, HeapIsInstalledWhileOthersAllocate) {
+    vantor::aligned_heap* const original = vantor::aligned_heap::get_instance();
+    ForwardingHeap forwarding(original);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread installer([&] {
+        while (!done.load()) {
+            vantor::aligned_heap* const previous = vantor::aligned_heap::set_instance(&forwarding);
+            if (previous != original) ++wrong;
+            std::this_thread::yield();
+            if (vantor::aligned_heap::set_instance(original) != &forwarding) ++wrong;
+        }
+    });
+    std::vector<std::thread> users;
+    for (int t = 0; t < kThreads; ++t) {
+        users.emplace_back([&, t] {
+            // At least until some request has gone through the installed heap.
+            for (int round = 0; round < 20 * kRounds || forwarding.calls() == 0; ++round) {
+                const FixedVector<double> v(1 + static_cast<std::size_t>(round % 7), t);
+                if (v[0] != t) ++wrong;
+            }
+        });
+    }
+    for (std::thread& user : users) user.join();
+    done = true;
+    installer.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(vantor::aligned_heap::get_instance(), original);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #ifndef VANTOR_ALIGNED_HEAP_HPP
 #define VANTOR_ALIGNED_HEAP_HPP
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
@@ -20,6 +21,19 @@ namespace vantor {
 /// The default instance exists before any static object of any module is
 /// constructed and is never destroyed, is thread-safe, and returns nullptr,
 /// never throws, when memory is exhausted.
+///
+/// The default instance keeps recently released blocks of 32 KiB or more,
+/// up to a byte budget (64 MiB unless the environment variable
+/// VANTOR_HEAP_CACHE_BYTES, read once on first use, gives another: decimal
+/// bytes with an optional K, M or G suffix, 0 for none), and hands them out
+/// again for requests of a fitting size, so large temporaries do not make the
+/// C library unmap and fault in their pages each time. Such a block may be
+/// somewhat larger than asked for. Before it reports exhaustion it gives every
+/// kept block back to the C library and tries once more. Under
+/// AddressSanitizer, ThreadSanitizer and valgrind the budget is 0 unless the
+/// variable sets one, so a use after release is reported as such (under
+/// AddressSanitizer kept blocks are poisoned when the variable turns the
+/// cache on).
 class VANTOR_EXPORT aligned_heap {
 public:
     /// Every block starts on a boundary of this many bytes.
@@ -38,13 +52,22 @@ public:
     /// from noexcept code (the deallocation of every vector, destructors).
     virtual void release(void* block);
 
-    /// The process-wide heap; never null.
-    static aligned_heap* get_instance() noexcept { return instance; }
+    /// The process-wide heap; never null. An acquire load: a heap installed
+    /// by another thread is seen fully built.
+    static aligned_heap* get_instance() noexcept {
+        return instance.load(std::memory_order_acquire);
+    }
 
     /// Installs `heap` as the process-wide heap and returns the previous one.
     /// For hosts and tests. A heap installed while blocks are outstanding must
     /// be able to release them, typically by forwarding to the heap it replaced.
     /// REQUIRES: `heap` is not null and outlives its installation.
+    ///
+    /// Installing is atomic (a release store), so a thread may install a heap
+    /// while others allocate. A block goes back to the heap installed when it
+    /// is released, not to the one that handed it out: install a heap before
+    /// the first block that it must see and restore the previous one after the
+    /// last, or make it forward what it did not hand out.
     static aligned_heap* set_instance(aligned_heap* heap) noexcept;
 
 protected:
@@ -56,7 +79,7 @@ protected:
     ///@}
 
 private:
-    static aligned_heap* instance;
+    static std::atomic<aligned_heap*> instance;
 };
 
 /// The out-of-memory error: a std::bad_alloc that the foundation library

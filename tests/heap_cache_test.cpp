@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: Apache-2.0
+// The policy of the default heap's store of released large blocks, on an
+// instance of its own: which kept block a request gets, what the budget and
+// the slot count let stay, and how the budget is read from its variable.
+// The blocks here are plain addresses that nothing dereferences; the test of
+// the real heap is default_heap_test.cpp.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "block_cache.hpp"
+
+namespace {
+
+using vantor::detail::block_cache;
+using vantor::detail::parse_cache_budget;
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// Distinct fake block addresses.
+void* fakeBlock(std::uintptr_t k) { return reinterpret_cast<void*>((k + 1) * 4096); }
+
+// Keeps `block` and expects nothing handed back.
+void keepAll(block_cache& cache, std::size_t budget,
+             const std::vector<std::pair<void*, std::size_t>>& blocks) {
+    void* out[block_cache::kSlots + 1];
+    for (const auto& [block, size] : blocks) {
+        ASSERT_EQ(cache.keep(block, size, budget, out), 0u) << "size " << size;
+    }
+}
+
+TEST(BlockCache, RequestGetsTheBestFitWithinAQuarterAbove) {
+    // Kept: 1 MiB, 1.25 MiB, 4 MiB. Each row: a request and the block it gets.
+    constexpr std::uintptr_t kNone = UINTPTR_MAX;
+    struct Case {
+        std::size_t bytes;
+        std::uintptr_t expected;  // fake block number, or kNone
+    };
+    const Case cases[] = {
+        {kMiB, 0},                  // exact size
+        {kMiB - 1000, 0},           // a little smaller: the 1 MiB block
+        {kMiB * 4 / 5 + 1, 0},      // 1 MiB is just within a quarter above
+        {kMiB * 4 / 5 - 64, kNone}, // more than a quarter below every block
+        {kMiB + 1, 1},              // too large for 1 MiB: the 1.25 MiB block
+        {kMiB * 5 / 4, 1},
+        {kMiB * 2, kNone},          // 4 MiB is twice as large
+        {kMiB * 16 / 5 + 1, 2},
+        {kMiB * 4, 2},
+        {kMiB * 4 + 1, kNone},      // larger than every block
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("request of " + std::to_string(c.bytes) + " bytes");
+        block_cache cache;
+        keepAll(cache, 64 * kMiB,
+                {{fakeBlock(0), kMiB}, {fakeBlock(1), kMiB * 5 / 4}, {fakeBlock(2), 4 * kMiB}});
+        std::size_t usable = 0;
+        void* const got = cache.take(c.bytes, usable);
+        if (c.expected == kNone) {
+            EXPECT_EQ(got, nullptr);
+            EXPECT_EQ(cache.kept_blocks(), 3u);
+        } else {
+            EXPECT_EQ(got, fakeBlock(c.expected));
+            EXPECT_GE(usable, c.bytes);
+            EXPECT_EQ(cache.kept_blocks(), 2u);
+            EXPECT_EQ(cache.kept_bytes(), kMiB * 25 / 4 - usable);
+        }
+    }
+}
+
+TEST(BlockCache, ABlockIsHandedOutOnce) {
+    block_cache cache;
+    keepAll(cache, 8 * kMiB, {{fakeBlock(0), kMiB}, {fakeBlock(1), kMiB}});
+    std::size_t usable = 0;
+    void* const first = cache.take(kMiB, usable);
+    void* const second = cache.take(kMiB, usable);
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(cache.take(kMiB, usable), nullptr);
+    EXPECT_EQ(cache.kept_bytes(), 0u);
+}
+
+TEST(BlockCache, BudgetEvictsTheOldestAndRefusesWhatCannotFit) {
+    block_cache cache;
+    const std::size_t budget = 3 * kMiB;
+    keepAll(cache, budget, {{fakeBlock(0), kMiB}, {fakeBlock(1), kMiB}, {fakeBlock(2), kMiB}});
+
+    // A fourth block pushes out the oldest one; a 2 MiB block the next two.
+    void* out[block_cache::kSlots + 1];
+    ASSERT_EQ(cache.keep(fakeBlock(3), kMiB, budget, out), 1u);
+    EXPECT_EQ(out[0], fakeBlock(0));
+    ASSERT_EQ(cache.keep(fakeBlock(4), 2 * kMiB, budget, out), 2u);
+    EXPECT_EQ(out[0], fakeBlock(1));
+    EXPECT_EQ(out[1], fakeBlock(2));
+    EXPECT_EQ(cache.kept_bytes(), 3 * kMiB);
+
+    // A block larger than the whole budget is handed straight back and
+    // evicts nothing.
+    ASSERT_EQ(cache.keep(fakeBlock(5), budget + 1, budget, out), 1u);
+    EXPECT_EQ(out[0], fakeBlock(5));
+    EXPECT_EQ(cache.kept_blocks(), 2u);
+
+    // A budget of 0 keeps nothing.
+    block_cache none;
+    ASSERT_EQ(none.keep(fakeBlock(6), kMiB, 0, out), 1u);
+    EXPECT_EQ(out[0], fakeBlock(6));
+    EXPECT_EQ(none.kept_blocks(), 0u);
+}
+
+TEST(BlockCache, SlotsBoundTheBlockCountAndDrainEmptiesIt) {
+    block_cache cache;
+    const std::size_t budget = 1024 * kMiB;
+    void* out[block_cache::kSlots + 1];
+    for (std::uintptr_t k = 0; k < block_cache::kSlots; ++k) {
+        ASSERT_EQ(cache.keep(fakeBlock(k), kMiB, budget, out), 0u);
+    }
+    ASSERT_EQ(cache.keep(fakeBlock(block_cache::kSlots), kMiB, budget, out), 1u);
+    EXPECT_EQ(out[0], fakeBlock(0));
+    EXPECT_EQ(cache.kept_blocks(), block_cache::kSlots);
+
+    void* drained[block_cache::kSlots];
+    ASSERT_EQ(cache.drain(drained), block_cache::kSlots);
+    for (std::uintptr_t k = 0; k < block_cache::kSlots; ++k) EXPECT_EQ(drained[k], fakeBlock(k + 1));
+    EXPECT_EQ(cache.kept_bytes(), 0u);
+    EXPECT_EQ(cache.drain(drained), 0u);
+}
+
+TEST(BlockCache, BudgetTextIsParsedStrictly) {
+    constexpr std::size_t kFallback = 12345;
+    struct Case {
+        const char* text;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {nullptr, kFallback},
+        {"", kFallback},
+        {"0", 0},
+        {"1048576", kMiB},
+        {"007", 7},
+        {"64M", 64 * kMiB},
+        {"512K", 512 * 1024},
+        {"2G", std::size_t{2} << 30},
+        {"0G", 0},
+        {"18446744073709551614", SIZE_MAX - 1},  // the largest value taken
+        {"18446744073709551615", kFallback},     // SIZE_MAX: the value that means "unread"
+        {"99999999999999999999", kFallback},     // beyond 64 bits
+        {"17179869184G", kFallback},             // 2^64 bytes after the suffix
+        {"-1", kFallback},
+        {"+5", kFallback},
+        {" 5", kFallback},
+        {"5 ", kFallback},
+        {"5m", kFallback},
+        {"5KB", kFallback},
+        {"5MM", kFallback},
+        {"M", kFallback},
+        {"0x10", kFallback},
+        {"1e6", kFallback},
+        {"off", kFallback},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text == nullptr ? "unset" : std::string("\"") + c.text + "\"");
+        EXPECT_EQ(parse_cache_budget(c.text, kFallback), c.expected);
+    }
+}
+
+// Threads keep and take blocks of one shared store at once; every block
+// comes back exactly once, to one thread. Under ThreadSanitizer this checks
+// the store's lock.
+TEST(BlockCache, ThreadsShareOneStore) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 2000;
+    block_cache cache;
+    std::vector<std::atomic<int>> owners(kThreads * 4);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Each thread starts owning blocks 4t .. 4t + 3, all of 1 MiB.
+            std::vector<std::uintptr_t> mine;
+            for (int k = 0; k < 4; ++k) mine.push_back(static_cast<std::uintptr_t>(4 * t + k));
+            void* out[block_cache::kSlots + 1];
+            for (int round = 0; round < kRounds; ++round) {
+                if (!mine.empty() && round % 2 == 0) {
+                    const std::uintptr_t k = mine.back();
+                    mine.pop_back();
+                    owners[k].fetch_sub(1);
+                    const std::size_t back = cache.keep(fakeBlock(k), kMiB, 8 * kMiB, out);
+                    for (std::size_t i = 0; i < back; ++i) {
+                        const auto b = reinterpret_cast<std::uintptr_t>(out[i]) / 4096 - 1;
+                        if (owners[b].fetch_add(1) != -1) ++wrong;
+                        mine.push_back(b);
+                    }
+                } else {
+                    std::size_t usable = 0;
+                    if (void* block = cache.take(kMiB, usable)) {
+                        const auto b = reinterpret_cast<std::uintptr_t>(block) / 4096 - 1;
+                        if (owners[b].fetch_add(1) != -1) ++wrong;
+                        mine.push_back(b);
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    // Every block is owned by one thread or kept, never both.
+    void* drained[block_cache::kSlots];
+    const std::size_t kept = cache.drain(drained);
+    for (std::size_t i = 0; i < kept; ++i) {
+        const auto b = reinterpret_cast<std::uintptr_t>(drained[i]) / 4096 - 1;
+        EXPECT_EQ(owners[b].fetch_add(1), -1) << "block " << b;
+    }
+    for (std::size_t b = 0; b < owners.size(); ++b) EXPECT_EQ(owners[b].load(), 0) << "block " << b;
+}
+
+}  // namespace
