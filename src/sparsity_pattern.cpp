@@ -22,6 +22,87 @@ bool productFits(std::uint64_t m, std::uint64_t n, std::uint64_t& product) {
     return !__builtin_mul_overflow(m, n, &product);
 }
 
+// What one flat pass over ir[0 .. nnz - 1] finds: whether any row lies
+// outside 0 .. m - 1, and how many positions k >= 1 hold ir[k] <= ir[k - 1].
+struct RowScan {
+    std::uint64_t outOfRange;
+    std::uint64_t descents;
+};
+
+// REQUIRES: nnz >= 1 and m < 2^63. One unsigned comparison is both range
+// tests: a negative row wraps to 2^63 or more, which is not below m.
+inline __attribute__((always_inline)) RowScan scanRowsBody(const Index* ir, std::uint64_t nnz,
+                                                           std::uint64_t m) {
+    std::uint64_t outOfRange = static_cast<std::uint64_t>(ir[0]) >= m;
+    std::uint64_t descents = 0;
+    for (std::uint64_t k = 1; k < nnz; ++k) {
+        outOfRange |= static_cast<std::uint64_t>(static_cast<std::uint64_t>(ir[k]) >= m);
+        descents += static_cast<std::uint64_t>(ir[k] <= ir[k - 1]);
+    }
+    return {outOfRange, descents};
+}
+
+// The baseline x86-64 target has no 64-bit vector comparison; AVX2 has one.
+// As for the dense kernels, GCC's function multiversioning resolves the pair
+// once, at load time, from the CPU's features.
+#if defined(__x86_64__)
+__attribute__((target("default"))) RowScan scanRows(const Index* ir, std::uint64_t nnz,
+                                                    std::uint64_t m) {
+    return scanRowsBody(ir, nnz, m);
+}
+__attribute__((target("avx2"))) RowScan scanRows(const Index* ir, std::uint64_t nnz,
+                                                 std::uint64_t m) {
+    return scanRowsBody(ir, nnz, m);
+}
+#else
+RowScan scanRows(const Index* ir, std::uint64_t nnz, std::uint64_t m) {
+    return scanRowsBody(ir, nnz, m);
+}
+#endif
+
+// Whether jc and the first jc[n] entries of ir meet every rule that the
+// ordered column pass below tests, given jc[0] = 0 and n + 1 entries of jc.
+// Valid input is the common case, so this checks it all at once in flat
+// loops without early exits, which the compiler can vectorise; only when it
+// answers false does the ordered pass run, to name the first fault.
+//
+// Rows strictly increase within every column exactly when every descent
+// ir[k] <= ir[k - 1] (k = 1 .. nnz - 1) sits at the first position of a
+// column: so the descents are counted over all of ir, then those at column
+// starts, and the two counts must agree.
+bool allRulesHold(const Index* ir, const Index* jc, std::uint64_t m, std::uint64_t n,
+                  std::uint64_t nzmax) {
+    std::uint64_t decreasing = 0;
+    for (std::uint64_t c = 0; c < n; ++c) decreasing |= static_cast<std::uint64_t>(jc[c + 1] < jc[c]);
+    if (decreasing != 0) return false;
+    // Non-decreasing from jc[0] = 0: every entry lies in 0 .. jc[n].
+    const auto nnz = static_cast<std::uint64_t>(jc[n]);
+    if (nnz > nzmax) return false;
+    if (nnz == 0) return true;
+    // For m >= 2^63 no row passes the signed range test.
+    if (m > static_cast<std::uint64_t>(INT64_MAX)) return false;
+
+    const RowScan rows = scanRows(ir, nnz, m);
+    if (rows.outOfRange != 0) return false;
+    const std::uint64_t descents = rows.descents;
+
+    // A position p = jc[c] in 1 .. nnz - 1 that differs from jc[c - 1] is the
+    // first position of a non-empty column, counted once however many empty
+    // columns share it. Other columns read position 1 and count nothing.
+    std::uint64_t atStarts = 0;
+    if (nnz >= 2) {
+        for (std::uint64_t c = 1; c < n; ++c) {
+            const auto p = static_cast<std::uint64_t>(jc[c]);
+            const std::uint64_t starts =
+                static_cast<std::uint64_t>(p != static_cast<std::uint64_t>(jc[c - 1])) &
+                static_cast<std::uint64_t>(p < nnz);
+            const std::uint64_t q = starts != 0 ? p : 1;
+            atStarts += starts & static_cast<std::uint64_t>(ir[q] <= ir[q - 1]);
+        }
+    }
+    return descents == atStarts;
+}
+
 }  // namespace
 
 SparsityPattern::SparsityPattern(std::uint64_t m, std::uint64_t n, const IndexVector& ir,
@@ -37,7 +118,13 @@ SparsityPattern::SparsityPattern(std::uint64_t m, std::uint64_t n, const IndexVe
     }
     if (mnFits && nzmax_ > mn) reject(message_id::kSparsityPatternRowIndexVectorTooLong);
     if (jc_[0] != 0) reject(message_id::kSparsityPatternColumnIndexNotStartingWithZero);
+    if (allRulesHold(ir_.data(), jc_.data(), m, n, nzmax_)) {
+        const auto nnz = static_cast<std::uint64_t>(jc_[n]);
+        full_ = nnz != 0 && mnFits && nnz == mn;
+        return;
+    }
 
+    // Some rule fails: the ordered pass finds the first fault and names it.
     // Signed comparison: for m >= 2^63 the bound is negative and no row passes.
     const Index rowEnd = static_cast<Index>(m);
     for (std::uint64_t c = 0; c < n; ++c) {

@@ -65,6 +65,12 @@ const Rejection kRejections[] = {
     {"order fault at entry 1 beats range fault at entry 2", 3, 1, {1, 1, -1}, {0, 3}, id::kSparsityPatternRowIndexNotIncreasingOrder},
     {"range test before order test", 3, 1, {2, -1}, {0, 2}, id::kSparsityPatternRowIndexInvalid},
     {"row fault of column 0 beats decreasing jc of column 1", 3, 2, {0, 0}, {0, 2, 1}, id::kSparsityPatternRowIndexNotIncreasingOrder},
+    // Valid input is checked in one flat pass that allows a descent only at
+    // a column's first position; these place faults beside that rule.
+    {"descent inside the column after an empty one", 4, 3, {0, 2, 1}, {0, 1, 1, 3}, id::kSparsityPatternRowIndexNotIncreasingOrder},
+    {"a start shared by empty columns excuses one descent only", 4, 3, {3, 1, 0}, {0, 1, 1, 3}, id::kSparsityPatternRowIndexNotIncreasingOrder},
+    {"descent late in a long column", 20, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 8, 10, 11}, {0, 1, 12}, id::kSparsityPatternRowIndexNotIncreasingOrder},
+    {"row m at the end of a long column", 20, 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 20}, {0, 10}, id::kSparsityPatternRowIndexInvalid},
 };
 // clang-format on
 
@@ -102,6 +108,8 @@ const Acceptance kAcceptances[] = {
     {"row m - 1", 3, 1, {2}, {0, 1}, 1, false},
     {"empty columns", 3, 3, {0, 2}, {0, 0, 2, 2}, 2, false},
     {"1-by-1 full", 1, 1, {0}, {0, 1}, 1, true},
+    {"descents only at column starts", 4, 4, {3, 1, 2, 0}, {0, 1, 1, 3, 4}, 4, false},
+    {"long columns", 20, 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 19, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {0, 12, 23}, 23, false},
     // m * n overflows 64 bits: the exact product bounds nothing here and the
     // pattern is not full.
     {"m * n above 2^64", std::uint64_t{1} << 62, 8, {0, 5}, {0, 1, 2, 2, 2, 2, 2, 2, 2}, 2, false},
