@@ -28,10 +28,14 @@
 //   small_block/<bytes>      a heap request and release of a small block, vs
 //                            c_library_block/<bytes>: posix_memalign and free
 //
+// With --keep_freed_memory the C library is told to keep freed memory, which
+// shows every contestant, the peers included, without page-fault churn.
+//
 // At the end the program prints each family's ratio to its peer, from the
 // best run of each (--benchmark_repetitions gives each figure several chances
 // on a shared machine).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -354,6 +358,17 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --keep_freed_memory: tell the C library to keep what is freed (no
+    // unmapping, no trimming), as bench_patterns does, so that the peers,
+    // which allocate through it, show their figures without page faults.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--keep_freed_memory") != 0) continue;
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+        for (int k = i; k + 1 < argc; ++k) argv[k] = argv[k + 1];
+        --argc;
+        break;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
