@@ -66,12 +66,13 @@ public:
     constexpr block_cache() noexcept = default;
 
     /// A kept block whose usable size is at least `bytes` and exceeds it by at
-    /// most a quarter (the best fit), removed from the cache; or nullptr.
-    /// `usable` receives the block's usable size.
+    /// most a quarter (the best fit; of equal fits the one released last,
+    /// whose lines are likeliest still in cache), removed from the cache; or
+    /// nullptr. `usable` receives the block's usable size.
     void* take(std::size_t bytes, std::size_t& usable) noexcept {
         if (!try_lock()) return nullptr;
         std::size_t best = kSlots;
-        for (std::size_t i = 0; i < count_; ++i) {
+        for (std::size_t i = count_; i-- > 0;) {
             const std::size_t size = slots_[i].size;
             if (size >= bytes && size - bytes <= bytes / 4 &&
                 (best == kSlots || size < slots_[best].size)) {
