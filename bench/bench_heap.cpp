@@ -12,7 +12,10 @@
 //                            fill the constructor does, then the dvaxpy
 //   eye_pattern/<n>          vs eigen_set_identity/<n> (a new
 //                            SparseMatrix<double> per iteration; also with
-//                            64-bit indices, eigen_set_identity_i64)
+//                            64-bit indices, eigen_set_identity_i64), and
+//                            eye_fill_and_copy_prealloc/<n>: the clearing,
+//                            writing and copying the builder does, into
+//                            vectors built once
 //   full_pattern/<m>         m-by-m, vs fill_and_copy/<m>: ir and jc as
 //                            std::vector, filled the same way and copied once
 //                            each (the two copies the constructor makes); and
@@ -128,6 +131,28 @@ void eigenIdentity(benchmark::State& state) {
 void BM_eigen_set_identity(benchmark::State& state) { eigenIdentity<int>(state); }
 void BM_eigen_set_identity_i64(benchmark::State& state) { eigenIdentity<std::int64_t>(state); }
 #endif
+
+// What the identity builder must do besides validating, into vectors built
+// once: clear ir and jc (the temporaries are built all 0), write them, and
+// copy both (the constructor's copies).
+void BM_eye_fill_and_copy_prealloc(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    std::vector<Index> ir(n), jc(n + 1), irCopy(n), jcCopy(n + 1);
+    for (auto _ : state) {
+        std::fill(ir.begin(), ir.end(), 0);
+        std::fill(jc.begin(), jc.end(), 0);
+        benchmark::ClobberMemory();
+        for (std::size_t i = 0; i < n; ++i) {
+            ir[i] = static_cast<Index>(i);
+            jc[i] = static_cast<Index>(i);
+        }
+        jc[n] = static_cast<Index>(n);
+        std::copy(ir.begin(), ir.end(), irCopy.begin());
+        std::copy(jc.begin(), jc.end(), jcCopy.begin());
+        benchmark::DoNotOptimize(irCopy.data());
+        benchmark::DoNotOptimize(jcCopy.data());
+    }
+}
 
 // --- full pattern -------------------------------------------------------------
 
@@ -296,6 +321,7 @@ BENCHMARK(BM_eye_pattern)->ArgName("n")->Arg(1000000)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_eigen_set_identity)->ArgName("n")->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_eigen_set_identity_i64)->ArgName("n")->Arg(1000000)->Unit(benchmark::kMicrosecond);
 #endif
+BENCHMARK(BM_eye_fill_and_copy_prealloc)->ArgName("n")->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_full_pattern)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_fill_and_copy)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_fill_and_copy_prealloc)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicrosecond);
@@ -329,6 +355,7 @@ public:
             {"BM_solver_step/n:", "BM_solver_step_prealloc/n:"},
             {"BM_eye_pattern/n:", "BM_eigen_set_identity/n:"},
             {"BM_eye_pattern/n:", "BM_eigen_set_identity_i64/n:"},
+            {"BM_eye_pattern/n:", "BM_eye_fill_and_copy_prealloc/n:"},
             {"BM_full_pattern/m:", "BM_fill_and_copy/m:"},
             {"BM_full_pattern/m:", "BM_fill_and_copy_prealloc/m:"},
             {"BM_validate/nnz:", "BM_copy_only/nnz:"},

@@ -14,7 +14,7 @@ out=${1:-build/bench-report}
 repetitions=${REPETITIONS:-3}
 scripts/setup-debian.sh bench
 cmake --preset release >/dev/null
-cmake --build --preset release --target bench_dense_kernels bench_patterns
+cmake --build --preset release --target bench_dense_kernels bench_patterns bench_heap
 mkdir -p "$out"
 # One description of the machine for the table, the figure and the README.
 model=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
@@ -29,11 +29,18 @@ for bench in dense_kernels patterns; do
     "build/release/bench/bench_$bench" --benchmark_repetitions="$repetitions" \
         --benchmark_out="$out/$bench.json" --benchmark_out_format=json >"$out/$bench.txt"
 done
+# Large temporaries and builders: with the C library at its defaults, and
+# with it told to keep freed memory (the peers' best case); each ends with a
+# table of ratios to its peers.
+echo "running bench_heap ..."
+build/release/bench/bench_heap --benchmark_repetitions="$repetitions" >"$out/heap.txt"
+build/release/bench/bench_heap --keep_freed_memory --benchmark_repetitions="$repetitions" \
+    >"$out/heap-kept.txt"
 python3 scripts/bench_report.py "$out"
 # A peer that lacks a kernel leaves a column without points; gnuplot's
 # warning about it says nothing new.
 gnuplot -e "datadir='$out'" scripts/bench_plot.gp 2> >(grep -v 'no valid points' >&2)
-echo "wrote $out/report.md, $out/throughput.png and the JSON beside them"
+echo "wrote $out/report.md, $out/throughput.png, $out/heap*.txt and the JSON beside them"
 if [ "${PUBLISH:-0}" = 1 ]; then
     python3 scripts/bench_report.py --publish "$out"
     echo "copied the figure and the report to docs/ and README.md"

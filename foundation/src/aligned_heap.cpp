@@ -158,9 +158,10 @@ void* system_aligned_heap::allocate(std::size_t bytes) {
 
 void system_aligned_heap::release(void* block) {
     if (block == nullptr) return;
-    const std::size_t size = malloc_usable_size(block);
-    const std::size_t budget = size < detail::kCachedBlockMin ? 0 : cache_budget();
-    if (budget == 0) {
+    // With the cache off nothing asks the C library for the block's size.
+    const std::size_t budget = cache_budget();
+    const std::size_t size = budget == 0 ? 0 : malloc_usable_size(block);
+    if (size < detail::kCachedBlockMin) {
         std::free(block);
         return;
     }
