@@ -77,6 +77,11 @@ SIMULATION_BASE_INLINE std::uint64_t descentsAtStartsBody(const Index* ir, const
 #undef SIMULATION_BASE_INLINE
 
 #if defined(__x86_64__)
+// clang counts a version that only the dispatch reaches as unused.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-function"
+#endif
 #define SIMULATION_BASE_BASELINE __attribute__((target("default")))
 #define SIMULATION_BASE_AVX2 __attribute__((target("avx2")))
 
@@ -103,6 +108,9 @@ SIMULATION_BASE_AVX2 std::uint64_t descentsAtStarts(const Index* ir, const Index
 
 #undef SIMULATION_BASE_BASELINE
 #undef SIMULATION_BASE_AVX2
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #else
 std::uint64_t anyDecreasing(const Index* jc, std::uint64_t n) { return anyDecreasingBody(jc, n); }
 RowScan scanRows(const Index* ir, std::uint64_t nnz, std::uint64_t m) {

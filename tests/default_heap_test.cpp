@@ -39,6 +39,12 @@
 #define SIMULATION_BASE_TEST_SANITIZED 1
 #endif
 #endif
+#if defined(__has_include)
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define SIMULATION_BASE_TEST_HAVE_VALGRIND_H 1
+#endif
+#endif
 #if defined(__SANITIZE_ADDRESS__)
 #define SIMULATION_BASE_TEST_ASAN 1
 #elif defined(__has_feature)
@@ -103,8 +109,19 @@ bool cacheExpected() {
     }
 }
 
-#define REQUIRE_KNOWN_SETTING()                                                               \
-    if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache"
+// valgrind replaces the C library's allocation functions, this program's
+// counting one included.
+bool underValgrind() {
+#if defined(SIMULATION_BASE_TEST_HAVE_VALGRIND_H)
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
+}
+
+#define REQUIRE_KNOWN_SETTING()                                                                \
+    if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache"; \
+    if (underValgrind()) GTEST_SKIP() << "cannot count the C library's calls under valgrind"
 
 vantor::aligned_heap& heap() { return *vantor::aligned_heap::get_instance(); }
 
