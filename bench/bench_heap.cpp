@@ -23,6 +23,8 @@
 //   validate/<nnz>           the validating constructor on a pattern of 10
 //                            random rows per column, vs copy_only/<nnz>: the
 //                            same two FixedVector copies without the checks
+//   tspan/<n>                Tspan's validating constructor on n increasing
+//                            points, vs tspan_copy_only/<n>: the copy alone
 //   block_cycle/<bytes>      three heap blocks: request, write every byte,
 //                            release; vs block_touch/<bytes>: the writes alone,
 //                            into three blocks kept for the whole run. The ratio
@@ -55,6 +57,7 @@
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "simulation_base/tspan.hpp"
 #include "vantor/aligned_heap.hpp"
 
 #if defined(SIMULATION_BASE_BENCH_HAVE_EIGEN)
@@ -249,6 +252,28 @@ void BM_copy_only(benchmark::State& state) {
     }
 }
 
+// --- time span -------------------------------------------------------------------
+
+// n increasing time points; the constructor copies and checks them.
+void BM_tspan(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    FixedVector<double> points(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) points[i] = 1e-3 * static_cast<double>(i);
+    for (auto _ : state) {
+        const simulation_base::Tspan span(points);
+        benchmark::DoNotOptimize(&span);
+    }
+}
+
+void BM_tspan_copy_only(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const FixedVector<double> points(n, 1.0);
+    for (auto _ : state) {
+        const FixedVector<double> copy(points);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
 // --- single blocks --------------------------------------------------------------
 
 // Three blocks at once, as a step with three temporaries holds them.
@@ -327,6 +352,8 @@ BENCHMARK(BM_fill_and_copy)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_fill_and_copy_prealloc)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_validate)->ArgName("nnz")->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_copy_only)->ArgName("nnz")->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_tspan)->ArgName("n")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_tspan_copy_only)->ArgName("n")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_block_cycle)->Apply(blockSizes);
 BENCHMARK(BM_block_touch)->Apply(blockSizes);
 BENCHMARK(BM_small_block)->Apply(smallSizes);
@@ -359,6 +386,7 @@ public:
             {"BM_full_pattern/m:", "BM_fill_and_copy/m:"},
             {"BM_full_pattern/m:", "BM_fill_and_copy_prealloc/m:"},
             {"BM_validate/nnz:", "BM_copy_only/nnz:"},
+            {"BM_tspan/n:", "BM_tspan_copy_only/n:"},
             {"BM_block_cycle/bytes:", "BM_block_touch/bytes:"},
             {"BM_small_block/bytes:", "BM_c_library_block/bytes:"},
         };

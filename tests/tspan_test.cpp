@@ -235,6 +235,36 @@ TEST(TspanValidation, ModelAgreesWithTheTables) {
     }
 }
 
+// Long spans, where valid input is checked in vectorised loops: a rising and
+// a falling run of 5 to 33 points (around and past a few vector widths, odd
+// tails included) with one point replaced by each value that changes a
+// comparison, at every position; each verdict is the model's.
+TEST(TspanValidation, AgreesWithTheModelOnLongSpansWithOnePointReplaced) {
+    const double values[] = {kNaN, -kInf, kInf, -0.0, 0.0, 3.0, 3.5, 100.0};
+    for (const std::size_t n : {std::size_t{5}, std::size_t{8}, std::size_t{9}, std::size_t{16},
+                                std::size_t{17}, std::size_t{33}}) {
+        for (const double step : {1.0, -1.0}) {
+            for (std::size_t p = 0; p < n; ++p) {
+                for (const double value : values) {
+                    Points t(n);
+                    for (std::size_t i = 0; i < n; ++i) t[i] = step * static_cast<double>(i);
+                    t[p] = value;
+                    SCOPED_TRACE(describe(t));
+                    const FixedVector<double> points = doubles(t);
+                    const char* const expected = modelVerdict(t);
+                    if (expected != nullptr) {
+                        EXPECT_THROWS_MESSAGE(Tspan{points}, expected);
+                    } else {
+                        std::optional<Tspan> span;
+                        EXPECT_NO_THROW(span.emplace(points));
+                        if (span) expectSpan(*span, t, modelDirection(t), modelDistance(t));
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Every sequence of 0 to 4 points over values that cover each comparison
 // outcome: NaN, both infinities, both zeros, and finite values on either side
 // (1 + 8 + 64 + 512 + 4096 sequences). Each is built with a working heap and
