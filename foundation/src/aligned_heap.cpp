@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "block_cache.hpp"
 
@@ -19,11 +20,11 @@
 #define VANTOR_HEAP_UNDER_ASAN 1
 #endif
 #endif
-#if defined(__SANITIZE_THREAD__)
-#define VANTOR_HEAP_UNDER_TSAN 1
+#if defined(VANTOR_HEAP_UNDER_ASAN) || defined(__SANITIZE_THREAD__)
+#define VANTOR_HEAP_UNDER_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define VANTOR_HEAP_UNDER_TSAN 1
+#define VANTOR_HEAP_UNDER_SANITIZER 1
 #endif
 #endif
 #if defined(VANTOR_HEAP_UNDER_ASAN)
@@ -65,12 +66,14 @@ default_heap_holder default_heap;
 
 // Constant-initialised and trivially destructible, like the heap itself.
 detail::block_cache cache;
+static_assert(std::is_trivially_destructible_v<detail::block_cache>,
+              "the cache must stay usable while static objects are destroyed");
 
 constexpr std::size_t kBudgetUnread = SIZE_MAX;
 std::atomic<std::size_t> cache_budget_bytes{kBudgetUnread};
 
 bool under_memory_checker() noexcept {
-#if defined(VANTOR_HEAP_UNDER_ASAN) || defined(VANTOR_HEAP_UNDER_TSAN)
+#if defined(VANTOR_HEAP_UNDER_SANITIZER)
     return true;
 #elif defined(VANTOR_HEAP_HAVE_VALGRIND_H)
     return RUNNING_ON_VALGRIND != 0;
