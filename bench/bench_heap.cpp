@@ -225,7 +225,8 @@ std::pair<FixedVector<Index>, FixedVector<Index>> randomColumns(std::size_t nnz)
             if (std::find(column.begin(), column.end(), r) == column.end()) column.push_back(r);
         }
         std::sort(column.begin(), column.end());
-        std::copy(column.begin(), column.end(), ir.begin() + static_cast<std::ptrdiff_t>(j) * kRowsPerColumn);
+        std::copy(column.begin(), column.end(),
+                  ir.begin() + static_cast<std::ptrdiff_t>(j) * kRowsPerColumn);
         jc[j + 1] = static_cast<Index>((j + 1) * kRowsPerColumn);
     }
     return {std::move(ir), std::move(jc)};

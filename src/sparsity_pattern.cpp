@@ -33,7 +33,9 @@ bool productFits(std::uint64_t m, std::uint64_t n, std::uint64_t& product) {
 // Whether jc[c + 1] < jc[c] for any c = 0 .. n - 1.
 SIMULATION_BASE_INLINE std::uint64_t anyDecreasingBody(const Index* jc, std::uint64_t n) {
     std::uint64_t decreasing = 0;
-    for (std::uint64_t c = 0; c < n; ++c) decreasing |= static_cast<std::uint64_t>(jc[c + 1] < jc[c]);
+    for (std::uint64_t c = 0; c < n; ++c) {
+        decreasing |= static_cast<std::uint64_t>(jc[c + 1] < jc[c]);
+    }
     return decreasing;
 }
 

@@ -28,7 +28,9 @@ inline __attribute__((always_inline)) bool allStepsHoldBody(const double* t, std
                                                             double d) {
     std::uint64_t failed = 0;
     if (d > 0.0) {
-        for (std::size_t i = 1; i < n; ++i) failed |= static_cast<std::uint64_t>(!(t[i] > t[i - 1]));
+        for (std::size_t i = 1; i < n; ++i) {
+            failed |= static_cast<std::uint64_t>(!(t[i] > t[i - 1]));
+        }
     } else {
         for (std::size_t i = 1; i < n; ++i) failed |= static_cast<std::uint64_t>(t[i] >= t[i - 1]);
     }

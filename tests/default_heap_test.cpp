@@ -7,9 +7,11 @@
 // CTest runs the program three times: with the variable
 // VANTOR_HEAP_CACHE_BYTES set to a budget of 160M, set to 0, and unset (the
 // last with SIMULATION_BASE_TEST_HEAP_CACHE=default to say so). Run in any
-// other way, the tests that depend on the setting are skipped. Blocks of 39 MiB are above every threshold at
-// which the C library would keep them in its own heap, so their fate does not
-// depend on what ran before.
+// other way (or under valgrind, which replaces the C library's allocation
+// functions), the tests that depend on the setting are skipped.
+//
+// Blocks of 39 MiB lie above every threshold at which the C library would
+// keep them in its own heap, so their fate does not depend on what ran before.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -65,8 +67,8 @@ std::atomic<std::size_t> allCalls{0};
 // Counts, then takes the block from memalign, which gives the same blocks.
 // Visible to the dynamic linker whatever the default visibility of the build.
 extern "C" __attribute__((visibility("default"))) int posix_memalign(void** out,
-                                                                    std::size_t alignment,
-                                                                    std::size_t bytes) noexcept {
+                                                                     std::size_t alignment,
+                                                                     std::size_t bytes) noexcept {
     if (bytes >= kCountedMin) largeCalls.fetch_add(1, std::memory_order_relaxed);
     allCalls.fetch_add(1, std::memory_order_relaxed);
     void* const block = memalign(alignment, bytes);
@@ -98,14 +100,16 @@ Setting setting() {
 // Whether released large blocks are expected to be kept in this run.
 bool cacheExpected() {
     switch (setting()) {
-    case Setting::on: return true;
-    case Setting::byDefault:
+        case Setting::on:
+            return true;
+        case Setting::byDefault:
 #if defined(SIMULATION_BASE_TEST_SANITIZED)
-        return false;
+            return false;
 #else
-        return true;
+            return true;
 #endif
-    default: return false;
+        default:
+            return false;
     }
 }
 
@@ -119,7 +123,7 @@ bool underValgrind() {
 #endif
 }
 
-#define REQUIRE_KNOWN_SETTING()                                                                \
+#define REQUIRE_KNOWN_SETTING()                                                                   \
     if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache"; \
     if (underValgrind()) GTEST_SKIP() << "cannot count the C library's calls under valgrind"
 
@@ -127,9 +131,7 @@ vantor::aligned_heap& heap() { return *vantor::aligned_heap::get_instance(); }
 
 // A request no C library can meet: the heap hands back every kept block
 // before it answers null, which leaves the cache empty.
-void emptyTheCache() {
-    ASSERT_EQ(heap().allocate(SIZE_MAX / 2), nullptr);
-}
+void emptyTheCache() { ASSERT_EQ(heap().allocate(SIZE_MAX / 2), nullptr); }
 
 class DefaultHeap : public ::testing::Test {
 protected:

@@ -42,16 +42,16 @@ TEST(BlockCache, RequestGetsTheBestFitWithinAQuarterAbove) {
         std::uintptr_t expected;  // fake block number, or kNone
     };
     const Case cases[] = {
-        {kMiB, 0},                  // exact size
-        {kMiB - 1000, 0},           // a little smaller: the 1 MiB block
-        {kMiB * 4 / 5 + 1, 0},      // 1 MiB is just within a quarter above
-        {kMiB * 4 / 5 - 64, kNone}, // more than a quarter below every block
-        {kMiB + 1, 1},              // too large for 1 MiB: the 1.25 MiB block
+        {kMiB, 0},                   // exact size
+        {kMiB - 1000, 0},            // a little smaller: the 1 MiB block
+        {kMiB * 4 / 5 + 1, 0},       // 1 MiB is just within a quarter above
+        {kMiB * 4 / 5 - 64, kNone},  // more than a quarter below every block
+        {kMiB + 1, 1},               // too large for 1 MiB: the 1.25 MiB block
         {kMiB * 5 / 4, 1},
-        {kMiB * 2, kNone},          // 4 MiB is twice as large
+        {kMiB * 2, kNone},  // 4 MiB is twice as large
         {kMiB * 16 / 5 + 1, 2},
         {kMiB * 4, 2},
-        {kMiB * 4 + 1, kNone},      // larger than every block
+        {kMiB * 4 + 1, kNone},  // larger than every block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("request of " + std::to_string(c.bytes) + " bytes");
@@ -125,7 +125,8 @@ TEST(BlockCache, SlotsBoundTheBlockCountAndDrainEmptiesIt) {
 
     void* drained[block_cache::kSlots];
     ASSERT_EQ(cache.drain(drained), block_cache::kSlots);
-    for (std::uintptr_t k = 0; k < block_cache::kSlots; ++k) EXPECT_EQ(drained[k], fakeBlock(k + 1));
+    for (std::uintptr_t k = 0; k < block_cache::kSlots; ++k)
+        EXPECT_EQ(drained[k], fakeBlock(k + 1));
     EXPECT_EQ(cache.kept_bytes(), 0u);
     EXPECT_EQ(cache.drain(drained), 0u);
 }

@@ -125,8 +125,8 @@ void free_all(void* const* blocks, std::size_t count) noexcept {
 // checker sees an overrun of one byte. The C library does its own locking.
 void* c_library_block(std::size_t bytes) noexcept {
     void* block = nullptr;
-    if (posix_memalign(&block, aligned_heap::alignment, bytes == 0 ? 1 : bytes) != 0) return nullptr;
-    return block;
+    const int failed = posix_memalign(&block, aligned_heap::alignment, bytes == 0 ? 1 : bytes);
+    return failed == 0 ? block : nullptr;
 }
 
 }  // namespace
