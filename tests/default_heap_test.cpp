@@ -58,7 +58,7 @@
 namespace {
 
 // Requests of at least this size that reached the C library, and all of them.
-constexpr std::size_t kCountedMin = 32 * 1024;
+constexpr std::size_t kCountedMin = std::size_t{32} << 10;
 std::atomic<std::size_t> largeCalls{0};
 std::atomic<std::size_t> allCalls{0};
 
@@ -99,18 +99,13 @@ Setting setting() {
 
 // Whether released large blocks are expected to be kept in this run.
 bool cacheExpected() {
-    switch (setting()) {
-        case Setting::on:
-            return true;
-        case Setting::byDefault:
 #if defined(SIMULATION_BASE_TEST_SANITIZED)
-            return false;
+    constexpr bool kOnByDefault = false;
 #else
-            return true;
+    constexpr bool kOnByDefault = true;
 #endif
-        default:
-            return false;
-    }
+    const Setting now = setting();
+    return now == Setting::on || (now == Setting::byDefault && kOnByDefault);
 }
 
 // valgrind replaces the C library's allocation functions, this program's

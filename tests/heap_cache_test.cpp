@@ -23,6 +23,7 @@ using vantor::detail::parse_cache_budget;
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 // Distinct fake block addresses.
+// Never dereferenced; only compared. NOLINTNEXTLINE(performance-no-int-to-ptr)
 void* fakeBlock(std::uintptr_t k) { return reinterpret_cast<void*>((k + 1) * 4096); }
 
 // Keeps `block` and expects nothing handed back.
@@ -144,7 +145,7 @@ TEST(BlockCache, BudgetTextIsParsedStrictly) {
         {"1048576", kMiB},
         {"007", 7},
         {"64M", 64 * kMiB},
-        {"512K", 512 * 1024},
+        {"512K", std::size_t{512} << 10},
         {"2G", std::size_t{2} << 30},
         {"0G", 0},
         {"18446744073709551614", SIZE_MAX - 1},  // the largest value taken
@@ -176,7 +177,7 @@ TEST(BlockCache, ThreadsShareOneStore) {
     constexpr int kThreads = 4;
     constexpr int kRounds = 2000;
     block_cache cache;
-    std::vector<std::atomic<int>> owners(kThreads * 4);
+    std::vector<std::atomic<int>> owners(std::size_t{kThreads} * 4);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
