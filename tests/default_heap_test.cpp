@@ -14,6 +14,7 @@
 // keep them in its own heap, so their fate does not depend on what ran before.
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -241,6 +242,11 @@ TEST_F(DefaultHeap, ExhaustionIsReportedOnlyWithTheKeptBlocksHandedBack) {
         for (void* block : blocks) heap().release(block);
         const rlimit limit{addressSpaceInUse() + 100 * kMiB, RLIM_INFINITY};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+        // Some environments accept the limit and do not enforce it (qemu-user
+        // does so): a mapping far beyond it tells.
+        void* const probe = mmap(nullptr, 1024 * kMiB, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (probe != MAP_FAILED) _exit(20);
         void* const large = heap().allocate(200 * kMiB);  // fits once 156 MiB are back
         if (large == nullptr) _exit(11);
         heap().release(large);
@@ -258,6 +264,7 @@ TEST_F(DefaultHeap, ExhaustionIsReportedOnlyWithTheKeptBlocksHandedBack) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "the address-space limit is not enforced here";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "10: setrlimit, 11: kept blocks not handed back, "
                                          "12: no out-of-memory exception, 13: cache not empty";
 }
