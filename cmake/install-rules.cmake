@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
-# Installation: libraries, headers, the CMake package and pkg-config files.
-# Every path is relative to the prefix, so an installed tree can be moved.
+# Installation: libraries, headers, the CMake package and pkg-config files,
+# and the licence. Every path is relative to the prefix, so an installed tree
+# can be moved. Included when SIMULATION_BASE_INSTALL is on (by default only
+# when this is the top-level project).
 
 include(CMakePackageConfigHelpers)
 
@@ -37,9 +39,16 @@ configure_package_config_file(
     cmake/simulation_base_types-config.cmake.in
     ${PROJECT_BINARY_DIR}/simulation_base_types-config.cmake
     INSTALL_DESTINATION ${SIMULATION_BASE_CMAKE_DIR})
+# Before 1.0 a minor release may break the API, so a request for 0.1 is met
+# by 0.1.x only; from 1.0 on, by any release of the same major version.
+if(PROJECT_VERSION_MAJOR EQUAL 0)
+    set(SIMULATION_BASE_COMPATIBILITY SameMinorVersion)
+else()
+    set(SIMULATION_BASE_COMPATIBILITY SameMajorVersion)
+endif()
 write_basic_package_version_file(
     ${PROJECT_BINARY_DIR}/simulation_base_types-config-version.cmake
-    COMPATIBILITY SameMajorVersion)
+    COMPATIBILITY ${SIMULATION_BASE_COMPATIBILITY})
 install(FILES
     ${PROJECT_BINARY_DIR}/simulation_base_types-config.cmake
     ${PROJECT_BINARY_DIR}/simulation_base_types-config-version.cmake
@@ -56,3 +65,9 @@ foreach(pc_name IN ITEMS vantor_foundation simulation_base_types)
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
 endforeach()
+
+# The licence goes with the runtime libraries, which every other part of the
+# package depends on.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    COMPONENT runtime)

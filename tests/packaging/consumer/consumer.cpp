@@ -7,8 +7,15 @@
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/message_identifiers.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "simulation_base/version.hpp"
 #include "vantor/aligned_heap.hpp"
 #include "vantor/message_exception.hpp"
+
+// Whatever the package's compile flags hold, the consumer keeps the standard
+// it was compiled for.
+#if defined(CONSUMER_EXPECTED_CPLUSPLUS) && __cplusplus != CONSUMER_EXPECTED_CPLUSPLUS
+#error "the package's compile flags changed the consumer's C++ standard"
+#endif
 
 namespace {
 
@@ -65,6 +72,11 @@ int main() {
 
     const FixedVector<double> x(4, 3.0);
     check(simulation_base::dvdot(x, x) == 36.0, "a kernel");
+
+    // The library found at run time is the one these headers describe.
+    check(std::strcmp(simulation_base::version(), SIMULATION_BASE_VERSION_STRING) == 0 &&
+              simulation_base::version_number() == SIMULATION_BASE_VERSION,
+          "the loaded library has the version of the headers");
 
     if (failures == 0) std::printf("consumer: all checks passed\n");
     return failures == 0 ? 0 : 1;
