@@ -5,12 +5,20 @@
 #   scripts/setup-debian.sh test    build + GoogleTest and the checkers
 #   scripts/setup-debian.sh bench   build + Google Benchmark, the peers, gnuplot
 #   scripts/setup-debian.sh docs    build + Doxygen
+#   scripts/setup-debian.sh matrix  build + GoogleTest, clang and libc++
+#   scripts/setup-debian.sh abi     build + the ABI tools (abidw, abidiff)
+#   scripts/setup-debian.sh deb     build + what CPack needs for .deb packages
+#   scripts/setup-debian.sh lint    build + clang-format and clang-tidy
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf libboost-dev)
 test=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind gcovr binutils qemu-user)
 bench=(libbenchmark-dev libeigen3-dev libopenblas-dev libsuitesparse-dev gnuplot-nox python3)
 docs=(doxygen)
+matrix=(googletest libgtest-dev libgmock-dev clang libc++-dev libc++abi-dev)
+abi=(abigail-tools)
+deb=(dpkg-dev file)
+lint=(clang-format clang-tidy)
 
 # Each group is installed on its own, with one line before and one after, so
 # a fresh machine shows what it is doing while apt itself stays quiet.
@@ -18,7 +26,7 @@ groups=(build)
 for group in "$@"; do
     case "$group" in
         build) ;;
-        test|bench|docs) groups+=("$group") ;;
+        test|bench|docs|matrix|abi|deb|lint) groups+=("$group") ;;
         *) echo "unknown group: $group" >&2; exit 2 ;;
     esac
 done
