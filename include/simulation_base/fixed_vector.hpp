@@ -121,8 +121,8 @@ public:
     ///@{
     /// Stateless: nothing to initialise or copy.
     constexpr aligned_allocator() noexcept = default;
-    template <class U>
-    constexpr aligned_allocator(const aligned_allocator<U>&) noexcept {}  // NOLINT: implicit by design
+    template <class U>  // implicit by design, as for every allocator
+    constexpr aligned_allocator(const aligned_allocator<U>&) noexcept {}  // NOLINT
     ///@}
 
     /// The largest element count: the largest size_t divided by sizeof(T),
@@ -197,7 +197,8 @@ public:
 
     /// `count` copies of `value`, filled from index 0 upwards. One heap request
     /// of count * sizeof(T) bytes; none for count 0.
-    explicit FixedVector(size_type count, const T& value = T()) : data_(make_storage(count, value)) {}
+    explicit FixedVector(size_type count, const T& value = T())
+        : data_(make_storage(count, value)) {}
 
     /// A deep copy in a block of its own; no heap request for an empty source.
     FixedVector(const FixedVector& other) : data_(other.data_) {}
