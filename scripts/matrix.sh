@@ -40,11 +40,11 @@ gtest_libcxx() {
 run_row() {
     local name=$1 compiler=$2 standard=$3 flags=${4:-}
     local build=build/matrix/$name
+    local start=$SECONDS
     local options=()
     if [[ $flags == *-stdlib=libc++* ]]; then
         options+=(-DCMAKE_PREFIX_PATH="$(gtest_libcxx)")
     fi
-    local start=$SECONDS
     rm -rf "$build"
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_CXX_STANDARD="$standard" \
