@@ -16,7 +16,8 @@ string(REPLACE " " ";" PACKAGING_CXX_FLAGS "${CMAKE_CXX_FLAGS}")
 include(packaging/toolchain.cmake)
 
 # What the parent projects are configured with, besides their flags: this
-# build's generator, toolchain and linker flags.
+# build's generator, toolchain and linker flags; their programs run through
+# this build's emulator, if it has one.
 set(PACKAGING_PARENT_OPTIONS
     -G ${CMAKE_GENERATOR}
     ${PACKAGING_TOOLCHAIN_OPTIONS}
@@ -79,6 +80,7 @@ foreach(variant IN ITEMS add_subdirectory FetchContent FetchContent:install)
             -DINSTALL_LIBRARY=${install_library}
             "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
             "-DOPTIONS=${PACKAGING_PARENT_OPTIONS}"
+            "-DEMULATOR=${PACKAGING_EMULATOR}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/subproject_consumer.cmake)
     set_tests_properties(packaging.parent_${test_name} PROPERTIES
         ENVIRONMENT "${SIMULATION_BASE_TEST_ENVIRONMENT}")

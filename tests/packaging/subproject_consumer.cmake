@@ -9,6 +9,7 @@
 #  - the parent's program runs.
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DHOW=... [-DINSTALL_LIBRARY=ON]
 #         [-DCXX_FLAGS=<the user's flags>] [-DOPTIONS=<;-list of configure options>]
+#         [-DEMULATOR=<;-list: runs the parent's program>]
 #         -P subproject_consumer.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -68,4 +69,4 @@ elseif(NOT INSTALL_LIBRARY AND installed)
     message(FATAL_ERROR "the library's install rules ran in the parent: ${installed}")
 endif()
 
-run(${BUILD_DIR}/parent_program)
+run(${EMULATOR} ${BUILD_DIR}/parent_program)
