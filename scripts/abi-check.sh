@@ -15,6 +15,11 @@
 # line numbers, so the files depend on the code alone, not on where it was
 # built. A baseline belongs to one toolchain: Debian 12's g++ and libstdc++.
 #
+# abi/suppressions.abignore, when present, is a libabigail suppression file
+# given to abidiff: changes reviewed as harmless to existing binaries (a
+# type replaced by one of the same size and representation), each with the
+# reason beside it.
+#
 # A check also holds the baselines' own history to the rule: when the
 # baselines changed (in the working tree, else in the last commit), the new
 # one must not break the old one unless its soname differs.
@@ -49,9 +54,11 @@ mkdir -p "$current"
 # (1 error, 2 usage error, 4 a change, 8 a change it is sure is
 # incompatible), but it reports a changed type layout as a change only, so
 # the summary lines decide.
+suppressions=()
+[ -f abi/suppressions.abignore ] && suppressions=(--suppressions abi/suppressions.abignore)
 classify() {
     local status=0
-    abidiff --no-show-locs "$1" "$2" >"$3" 2>&1 || status=$?
+    abidiff --no-show-locs "${suppressions[@]}" "$1" "$2" >"$3" 2>&1 || status=$?
     if ((status & 3)); then
         cat "$3" >&2
         echo "abidiff failed on $1 and $2" >&2
