@@ -76,6 +76,40 @@ classify() {
 
 soname_of() { sed -n "s/.*<abi-corpus [^>]*soname='\([^']*\)'.*/\1/p" "$1" | head -n 1; }
 
+# The classification above, tried on small libraries before it judges the
+# real ones, so that a libabigail that reports differently cannot let a
+# breaking change through: a grown struct and a removed function break, an
+# added function does not, the same source is unchanged.
+self_test() {
+    local dir=$build/self-test
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    local -A sources=(
+        [base]="struct S { int a; }; int f(S* s) { return s->a; } int g() { return 1; }"
+        [same]="struct S { int a; }; int f(S* s) { return s->a; } int g() { return 1; }"
+        [grown]="struct S { int a; int b; }; int f(S* s) { return s->a; } int g() { return 1; }"
+        [removed]="struct S { int a; }; int f(S* s) { return s->a; }"
+        [added]="struct S { int a; }; int f(S* s) { return s->a; } int g() { return 1; } int h() { return 2; }"
+    )
+    local name
+    for name in "${!sources[@]}"; do
+        printf '%s\n' "${sources[$name]}" >"$dir/$name.cpp"
+        g++ -g -shared -fPIC -Wl,-soname,libselftest.so.0 "$dir/$name.cpp" -o "$dir/$name.so"
+        abidw --no-corpus-path --no-comp-dir-path --no-show-locs --type-id-style hash \
+            --out-file "$dir/$name.abi" "$dir/$name.so"
+    done
+    local expected=(same:0 added:1 grown:2 removed:2) pair got
+    for pair in "${expected[@]}"; do
+        got=$(classify "$dir/base.abi" "$dir/${pair%%:*}.abi" "$dir/${pair%%:*}.report")
+        if [ "$got" != "${pair##*:}" ]; then
+            cat "$dir/${pair%%:*}.report" >&2
+            echo "abi: the classification of a ${pair%%:*} library gave $got, not ${pair##*:}" >&2
+            exit 1
+        fi
+    done
+}
+self_test
+
 status=0
 for spec in simulation_base_types:include:"$build"/include vantor_foundation:foundation/include; do
     IFS=: read -r name headers generated_headers <<<"$spec"
