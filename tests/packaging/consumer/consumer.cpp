@@ -7,6 +7,7 @@
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/message_identifiers.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "simulation_base/tspan.hpp"
 #include "simulation_base/version.hpp"
 #include "vantor/aligned_heap.hpp"
 #include "vantor/message_exception.hpp"
@@ -67,8 +68,17 @@ int main() {
     } catch (const boost::exception_detail::clone_impl<vantor::bad_alloc_impl>&) {
         caughtOutOfMemory = true;
     }
+    // The same exception thrown inside the library: it matches only where
+    // this program and the library share its type information.
+    bool caughtFromLibrary = false;
+    try {
+        const simulation_base::Tspan span(0.0, 1.0);
+    } catch (const boost::exception_detail::clone_impl<vantor::bad_alloc_impl>&) {
+        caughtFromLibrary = true;
+    }
     vantor::aligned_heap::set_instance(previous);
     check(caughtOutOfMemory, "the out-of-memory exception caught by exact type");
+    check(caughtFromLibrary, "the library's out-of-memory exception caught by exact type");
 
     const FixedVector<double> x(4, 3.0);
     check(simulation_base::dvdot(x, x) == 36.0, "a kernel");
