@@ -89,6 +89,12 @@ std::string loadRaiseUnloadUse(int mode) {
         if (std::strcmp(asException->what(), kRejection) != 0) failure += "what() of a copy; ";
         asException->~exception();  // virtual: the library's destructor
     }
+#if !defined(_LIBCPP_VERSION)
+    // libc++ matches a catch by the address of the type information.
+    // clone_base is defined in Boost's headers, so the host has a copy of its
+    // type information and the library another, and a host that links
+    // neither library does not export its copy for the library to share:
+    // under libc++ this catch cannot match, whatever the library does.
     try {
         std::rethrow_exception(outOfMemory);
     } catch (const boost::exception_detail::clone_base& e) {
@@ -99,6 +105,7 @@ std::string loadRaiseUnloadUse(int mode) {
         }
         delete copy;
     }
+#endif
     try {
         std::rethrow_exception(outOfMemory);
     } catch (const std::bad_alloc& e) {
