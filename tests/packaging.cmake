@@ -39,7 +39,6 @@ add_test(NAME packaging.find_package_consumer
         --build-options
             ${PACKAGING_TOOLCHAIN_OPTIONS}
             -DCMAKE_PREFIX_PATH=${PACKAGING_PREFIX}
-            -DCMAKE_CXX_COMPILER=${CMAKE_CXX_COMPILER}
             -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
             -DCMAKE_CXX_STANDARD=${CMAKE_CXX_STANDARD}
             "-DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS}"
