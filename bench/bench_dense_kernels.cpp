@@ -5,8 +5,8 @@
 // For every kernel and n = 1000 (in L1 cache), 100000 (L2/L3) and 10^7
 // (memory) this runs:
 //   library   the exported kernel, whichever version the dynamic linker chose;
-//   baseline  the SSE2 version, avx2 the AVX2 version (where the CPU has it),
-//             to show what the AVX2 version buys;
+//   portable  the path every CPU runs (SSE2 on x86-64), and avx2 the AVX2
+//             path on x86-64 where the CPU has it, to show what it buys;
 //   eigen     Eigen 3 at -O3 -march=native, when installed;
 //   openblas  single-threaded OpenBLAS (axpy, dot, nrm2, idamax), when installed;
 // and, first, the machine's limits: a STREAM-like copy, in-place scale and
@@ -263,23 +263,21 @@ void runKernel(benchmark::State& state, const Kernel& k, const std::string& vari
 Vec* gX = nullptr;
 Vec* gY = nullptr;
 
-const Variant kBaseline = {
-    kernels::baseline::divide,
-    kernels::baseline::invert,
-    kernels::common::power,
-    kernels::baseline::absolute,
-    kernels::baseline::maximum,
-    kernels::baseline::axpy,
-    kernels::common::dot,
-    [](const double* x, std::size_t n) { return std::sqrt(kernels::common::dot(x, x, n)); },
-    kernels::baseline::normInf,
-};
-
-const Variant kAvx2 = {
-    kernels::avx2::divide,   kernels::avx2::invert,  kernels::common::power,
-    kernels::avx2::absolute, kernels::avx2::maximum, kernels::avx2::axpy,
-    kernels::common::dot,    kBaseline.nrm2,         kernels::avx2::normInf,
-};
+// One path of src/dense_kernels_impl.hpp; dvpow, dvdot and dvnrm2 have one
+// version for every path.
+Variant pathVariant(const kernels::Path& path) {
+    return {
+        path.divide,
+        path.invert,
+        kernels::common::power,
+        path.absolute,
+        path.maximum,
+        path.axpy,
+        kernels::common::dot,
+        [](const double* x, std::size_t n) { return std::sqrt(kernels::common::dot(x, x, n)); },
+        path.normInf,
+    };
+}
 
 #ifdef SIMULATION_BASE_BENCH_HAVE_EIGEN
 const Variant kEigen = {eigen_peer::div, eigen_peer::inv,  eigen_peer::pow,
@@ -412,7 +410,6 @@ void registerComputeLimits(const std::string& prefix, const std::string& suffix,
 }
 
 void registerKernels(std::size_t n) {
-    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
     for (const Kernel& kernel : kKernels) {
         const Kernel* k = &kernel;
         const std::string prefix = std::string(k->name) + "/";
@@ -451,15 +448,14 @@ void registerKernels(std::size_t n) {
 #endif
         const bool oneVersion = prefix == "dvpow/" || prefix == "dvdot/" || prefix == "dvnrm2/";
         if (!oneVersion) {
-            benchmark::RegisterBenchmark((prefix + "baseline" + size).c_str(),
-                                         [k, n](benchmark::State& state) {
-                                             runKernel(state, *k, "baseline", kBaseline, n, true);
-                                         });
-            if (avx2) {
-                benchmark::RegisterBenchmark((prefix + "avx2" + size).c_str(),
-                                             [k, n](benchmark::State& state) {
-                                                 runKernel(state, *k, "avx2", kAvx2, n, true);
-                                             });
+            for (const kernels::Path& path : kernels::kPaths) {
+                if (!path.available()) continue;
+                const Variant variant = pathVariant(path);
+                const std::string name = path.name;
+                benchmark::RegisterBenchmark(
+                    (prefix + name + size).c_str(), [k, n, name, variant](benchmark::State& state) {
+                        runKernel(state, *k, name, variant, n, true);
+                    });
             }
         }
         benchmark::RegisterBenchmark((prefix + "library" + size).c_str(),
@@ -469,7 +465,7 @@ void registerKernels(std::size_t n) {
 
 void printTable() {
     std::printf("\n%-9s %9s %9s %7s %-16s %9s %9s %9s %9s\n", "kernel", "n", "ns/elem", "GB/s",
-                "best peer", "vs_peer", "limit ns", "vs_limit", "sse2/avx2");
+                "best peer", "vs_peer", "limit ns", "vs_limit", "port/avx2");
     for (std::size_t n : kSizes) {
         for (const Kernel& k : kKernels) {
             const double ns = result(key(k.name, "library", n));
@@ -477,7 +473,7 @@ void printTable() {
             std::string peerName = "-";
             const double peer = bestPeerNs(k, n, &peerName);
             const double limit = limitNs(k, n);
-            const double sse2 = result(key(k.name, "baseline", n));
+            const double sse2 = result(key(k.name, "portable", n));
             const double avx2 = result(key(k.name, "avx2", n));
             std::printf("%-9s %9zu %9.4f %7.2f %-8s%8.4f %9.3f %9.4f %9.3f %9.3f\n", k.name, n, ns,
                         k.bytes / ns, peerName.c_str(), peer, peer > 0 ? ns / peer : 0.0, limit,

@@ -53,52 +53,102 @@ void requireSameSize(const FixedVector<double>& x, const FixedVector<double>& y)
     if (x.size() != y.size()) throwInconsistentSizeException();
 }
 
-// The element-wise kernels and the infinity norm exist in two versions: the
-// baseline (SSE2) one and an AVX2 one. GCC's function multiversioning makes
-// each pair one ifunc symbol that the dynamic linker resolves once, at load
-// time, from the CPU's features; the library keeps no dispatch state.
-// FMA is not enabled for the AVX2 versions.
-#define SIMULATION_BASE_BASELINE __attribute__((target("default")))
-#define SIMULATION_BASE_AVX2 __attribute__((target("avx2")))
+using DivideFn = void (*)(const double*, double*, std::size_t);
+using InvertFn = void (*)(double*, std::size_t);
+using MaximumFn = void (*)(const double*, double*, std::size_t);
+using AxpyFn = void (*)(double, const double*, double*, std::size_t);
+using NormFn = double (*)(const double*, std::size_t);
 
-SIMULATION_BASE_BASELINE void divide(const double* x, double* y, std::size_t n) {
-    kernels::baseline::divide(x, y, n);
+}  // namespace
+
+}  // namespace simulation_base
+
+#if SIMULATION_BASE_KERNELS_X86_64
+// On x86-64 the element-wise kernels and the infinity norm have an AVX2 path
+// beside the portable (SSE2) one. Each kernel is one ifunc symbol that the
+// dynamic linker resolves once, at load time, from the CPU's features; the
+// library keeps no dispatch state. The resolvers run before the library's
+// constructors, so they initialise the CPU model themselves.
+namespace {
+namespace kernels = simulation_base::kernels;
+
+template <class F>
+F pick(F portable, F avx2) {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0 ? avx2 : portable;
 }
-SIMULATION_BASE_AVX2 void divide(const double* x, double* y, std::size_t n) {
-    kernels::avx2::divide(x, y, n);
+}  // namespace
+
+// Resolvers named without C++ mangling, for the ifunc attributes below.
+extern "C" {
+simulation_base::DivideFn simulation_base_resolve_divide() {
+    return pick(kernels::portable::divide, kernels::avx2::divide);
+}
+simulation_base::InvertFn simulation_base_resolve_invert() {
+    return pick(kernels::portable::invert, kernels::avx2::invert);
+}
+simulation_base::InvertFn simulation_base_resolve_absolute() {
+    return pick(kernels::portable::absolute, kernels::avx2::absolute);
+}
+simulation_base::MaximumFn simulation_base_resolve_maximum() {
+    return pick(kernels::portable::maximum, kernels::avx2::maximum);
+}
+simulation_base::AxpyFn simulation_base_resolve_axpy() {
+    return pick(kernels::portable::axpy, kernels::avx2::axpy);
+}
+simulation_base::NormFn simulation_base_resolve_norm_inf() {
+    return pick(kernels::portable::normInf, kernels::avx2::normInf);
+}
 }
 
-SIMULATION_BASE_BASELINE void invert(double* x, std::size_t n) { kernels::baseline::invert(x, n); }
-SIMULATION_BASE_AVX2 void invert(double* x, std::size_t n) { kernels::avx2::invert(x, n); }
+// The ifunc symbols live outside namespace simulation_base, so that the
+// linker version script keeps them local (Clang gives them global binding
+// and default visibility even in an unnamed namespace).
+#define SIMULATION_BASE_RESOLVED_BY(resolver) \
+    __attribute__((visibility("hidden"), ifunc(resolver)))
 
-SIMULATION_BASE_BASELINE void absolute(double* x, std::size_t n) {
-    kernels::baseline::absolute(x, n);
-}
-SIMULATION_BASE_AVX2 void absolute(double* x, std::size_t n) { kernels::avx2::absolute(x, n); }
+namespace simulation_base_dispatch {
+void divide(const double* x, double* y, std::size_t n)
+    SIMULATION_BASE_RESOLVED_BY("simulation_base_resolve_divide");
+void invert(double* x, std::size_t n) SIMULATION_BASE_RESOLVED_BY("simulation_base_resolve_invert");
+void absolute(double* x, std::size_t n)
+    SIMULATION_BASE_RESOLVED_BY("simulation_base_resolve_absolute");
+void maximum(const double* x, double* y, std::size_t n)
+    SIMULATION_BASE_RESOLVED_BY("simulation_base_resolve_maximum");
+void axpy(double a, const double* x, double* y, std::size_t n)
+    SIMULATION_BASE_RESOLVED_BY("simulation_base_resolve_axpy");
+double normInf(const double* x, std::size_t n)
+    SIMULATION_BASE_RESOLVED_BY("simulation_base_resolve_norm_inf");
+}  // namespace simulation_base_dispatch
 
-SIMULATION_BASE_BASELINE void maximum(const double* x, double* y, std::size_t n) {
-    kernels::baseline::maximum(x, y, n);
-}
-SIMULATION_BASE_AVX2 void maximum(const double* x, double* y, std::size_t n) {
-    kernels::avx2::maximum(x, y, n);
-}
+namespace simulation_base {
+namespace {
+using simulation_base_dispatch::absolute;
+using simulation_base_dispatch::axpy;
+using simulation_base_dispatch::divide;
+using simulation_base_dispatch::invert;
+using simulation_base_dispatch::maximum;
+using simulation_base_dispatch::normInf;
+}  // namespace
+}  // namespace simulation_base
 
-SIMULATION_BASE_BASELINE void axpy(double a, const double* x, double* y, std::size_t n) {
-    kernels::baseline::axpy(a, x, y, n);
-}
-SIMULATION_BASE_AVX2 void axpy(double a, const double* x, double* y, std::size_t n) {
-    kernels::avx2::axpy(a, x, y, n);
-}
+#undef SIMULATION_BASE_RESOLVED_BY
+#else
+// Elsewhere one path serves every CPU of the architecture.
+namespace simulation_base {
+namespace {
+using kernels::portable::absolute;
+using kernels::portable::axpy;
+using kernels::portable::divide;
+using kernels::portable::invert;
+using kernels::portable::maximum;
+using kernels::portable::normInf;
+}  // namespace
+}  // namespace simulation_base
+#endif
 
-SIMULATION_BASE_BASELINE double normInf(const double* x, std::size_t n) {
-    return kernels::baseline::normInf(x, n);
-}
-SIMULATION_BASE_AVX2 double normInf(const double* x, std::size_t n) {
-    return kernels::avx2::normInf(x, n);
-}
-
-#undef SIMULATION_BASE_BASELINE
-#undef SIMULATION_BASE_AVX2
+namespace simulation_base {
+namespace {
 
 }  // namespace
 

@@ -1,35 +1,132 @@
 // SPDX-License-Identifier: Apache-2.0
-// The dense kernels on raw storage, one namespace per instruction set.
+// The dense kernels on raw storage: one portable implementation of each,
+// and the instruction-set paths built from it.
 //
-// Private to the library: dense_kernels.cpp picks a path per call through the
-// dynamic linker (GCC function multiversioning, an ifunc resolved once at load
-// time), and the test suite includes this header to run every path against
-// the sequential definitions directly.
+// Private to the library: dense_kernels.cpp calls one path per kernel (on
+// x86-64 chosen once, at load time, by the dynamic linker), and the test
+// suite and the fuzz targets include this header to run every path listed in
+// kPaths against the sequential definitions directly.
 //
-//   baseline  SSE2, part of every x86-64: what the library runs on any CPU.
-//   avx2      256-bit AVX2, for the element-wise kernels and the infinity
-//             norm; each function carries target("avx2") and must only be
-//             called where the CPU has AVX2. FMA is never enabled: a product
-//             is always rounded before it is added.
+// Each kernel is written once, in namespace body, as a template over a
+// compiler vector type (GCC and Clang vector extensions), so the same source
+// becomes SSE2 or AVX2 on x86-64, NEON on aarch64 and VSX on ppc64le. Where
+// the target has no vector unit (s390x below z13, Debian's default), the
+// compiler splits the vectors into scalar operations with the same bits.
 //
-// Every function has the same shape: a main loop over whole vectors (several
-// per step), then the remaining whole vectors, then the last elements one by
-// one. The element-wise kernels compute each element
-// with exactly the instruction the sequential definition names (DIVPD, MULPD
-// then ADDPD, ANDPD, MAXPD), so the bits are those of one operation at a time;
-// x and y may be the same array, since each element is read before it is
-// written and no result depends on another element.
+//   portable  every CPU: 16-byte vectors, the baseline vector ISA of each
+//             64-bit target (SSE2, NEON, VSX; scalar on z196).
+//   avx2      x86-64 only: 32-byte vectors in functions built for AVX2, to
+//             be called only where the CPU has AVX2. FMA is never enabled.
+//
+// Every operation is one IEEE operation that the sequential definition
+// names, lane by lane: a quotient, a rounded product then a rounded sum
+// (the library is built with -ffp-contract=off), a compare and a select for
+// the maximum, never a max instruction (their NaN and signed-zero rules
+// differ between CPUs; on x86-64 the compiler may pick MAXPD, whose
+// definition is exactly this compare and select). Sign bits and NaN tests
+// work on the bits, so no floating-point flag setting can change them.
+// x and y may be the same array: each element is read before it is written
+// and no result depends on another element.
 #ifndef SIMULATION_BASE_SRC_DENSE_KERNELS_IMPL_HPP
 #define SIMULATION_BASE_SRC_DENSE_KERNELS_IMPL_HPP
-
-#include <emmintrin.h>
-#include <immintrin.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__)
+#define SIMULATION_BASE_KERNELS_X86_64 1
+#else
+#define SIMULATION_BASE_KERNELS_X86_64 0
+#endif
+
+// The kernel bodies are inlined into each path's function, so each path
+// compiles them for its own instruction set.
+#define SIMULATION_BASE_KERNEL inline __attribute__((always_inline))
+
+// Clang on POWER warns that the type of a vector comparison will change; the
+// kernels use a comparison only as the condition of a select, which both
+// types serve alike.
+#if defined(__clang__) && defined(__ALTIVEC__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wdeprecated-altivec-src-compat"
+#endif
 
 namespace simulation_base::kernels {
+
+// --- Scalars and vectors. ---
+
+constexpr std::uint64_t kMagnitudeMask = 0x7FFFFFFFFFFFFFFF;  // all but the sign bit
+constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000;
+
+SIMULATION_BASE_KERNEL std::uint64_t bitsOf(double v) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+SIMULATION_BASE_KERNEL double fromBits(std::uint64_t b) {
+    double v = 0.0;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+}
+
+// |v| by clearing bit 63: the NaN payload is kept.
+SIMULATION_BASE_KERNEL double magnitude(double v) { return fromBits(bitsOf(v) & kMagnitudeMask); }
+
+// By the bits, so that no compiler assumption about NaNs can remove the test.
+SIMULATION_BASE_KERNEL bool isNaN(double v) { return (bitsOf(v) & kMagnitudeMask) > kInfinityBits; }
+
+typedef double Double2 __attribute__((vector_size(16)));
+typedef std::uint64_t Bits2 __attribute__((vector_size(16)));
+#if SIMULATION_BASE_KERNELS_X86_64
+typedef double Double4 __attribute__((vector_size(32)));
+typedef std::uint64_t Bits4 __attribute__((vector_size(32)));
+#endif
+
+// The lanes of vector type R, and the unsigned integer vector of the same
+// shape that holds their bits (unsigned: its additions wrap).
+template <class R>
+constexpr std::size_t kLanes = sizeof(R) / sizeof(double);
+template <class R>
+struct BitsVector;
+template <>
+struct BitsVector<Double2> {
+    using type = Bits2;
+};
+#if SIMULATION_BASE_KERNELS_X86_64
+template <>
+struct BitsVector<Double4> {
+    using type = Bits4;
+};
+#endif
+template <class R>
+using BitsOf = typename BitsVector<R>::type;
+
+// Unaligned loads and stores through memcpy: one vector move each. Vectors
+// go by reference, so no function passes one in a register whose ABI
+// depends on the instruction set.
+template <class V>
+SIMULATION_BASE_KERNEL void load(V& v, const double* p) {
+    std::memcpy(&v, p, sizeof v);
+}
+template <class V>
+SIMULATION_BASE_KERNEL void store(double* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Every lane of r set to v, bits and all (v + R() would turn -0.0 into +0.0).
+template <class R, class T>
+SIMULATION_BASE_KERNEL void broadcast(R& r, T v) {
+    for (std::size_t k = 0; k < sizeof(R) / sizeof(T); ++k) r[k] = v;
+}
+
+// Asks for the cache line 2 KiB past p. A prefetch never faults, past the end
+// of an array included, and changes no result.
+SIMULATION_BASE_KERNEL void prefetchAhead(const double* p) {
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 2048));
+}
 
 // Paths shared by every instruction set: the reductions whose cost is a chain
 // of dependent operations, and the element-wise call of the C library's pow.
@@ -40,12 +137,6 @@ namespace common {
 // goes through it.
 inline void power(double* x, std::size_t n, double p) {
     for (std::size_t i = 0; i < n; ++i) x[i] = std::pow(x[i], p);
-}
-
-// Asks for the cache line 2 KiB past p. A prefetch never faults, past the end
-// of an array included, and changes no result.
-inline void prefetchAhead(const double* p) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 2048));
 }
 
 // s = +0.0; s = s + x[i] * y[i], i = 0 .. n - 1, in order; returns s.
@@ -81,272 +172,286 @@ inline double dot(const double* x, const double* y, std::size_t n) {
 // REQUIRES: some x[i], i < n, is a NaN.
 inline std::size_t lastNaN(const double* x, std::size_t n) {
     std::size_t last = n - 1;
-    while (!std::isnan(x[last])) --last;
+    while (!isNaN(x[last])) --last;
     return last;
 }
 
 }  // namespace common
 
-namespace baseline {
+// --- The kernels, once, for any vector type R. ---
+// Each has the same shape: a main loop over whole vectors (four per step
+// where the kernel is bound by memory), then the remaining whole vectors,
+// then the last elements one by one.
+namespace body {
 
-inline __m128d signMask() { return _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)); }
+constexpr std::size_t kUnroll = 4;
 
 // y[i] = x[i] / y[i], i = 0 .. n - 1
-inline void divide(const double* x, double* y, std::size_t n) {
+template <class R>
+SIMULATION_BASE_KERNEL void divide(const double* x, double* y, std::size_t n) {
+    constexpr std::size_t w = kLanes<R>;
     std::size_t i = 0;
-    for (; i + 2 <= n; i += 2) {
-        _mm_storeu_pd(y + i, _mm_div_pd(_mm_loadu_pd(x + i), _mm_loadu_pd(y + i)));
+    for (; i + w <= n; i += w) {
+        R a, b;
+        load(a, x + i);
+        load(b, y + i);
+        store(y + i, R(a / b));
     }
     for (; i < n; ++i) y[i] = x[i] / y[i];
 }
 
 // x[i] = 1.0 / x[i], i = 0 .. n - 1
-inline void invert(double* x, std::size_t n) {
-    const __m128d one = _mm_set1_pd(1.0);
+template <class R>
+SIMULATION_BASE_KERNEL void invert(double* x, std::size_t n) {
+    constexpr std::size_t w = kLanes<R>;
+    R one;
+    broadcast(one, 1.0);
     std::size_t i = 0;
-    for (; i + 2 <= n; i += 2) _mm_storeu_pd(x + i, _mm_div_pd(one, _mm_loadu_pd(x + i)));
+    for (; i + w <= n; i += w) {
+        R a;
+        load(a, x + i);
+        store(x + i, R(one / a));
+    }
     for (; i < n; ++i) x[i] = 1.0 / x[i];
 }
 
 // x[i] = x[i] with bit 63 cleared, i = 0 .. n - 1
-inline void absolute(double* x, std::size_t n) {
-    const __m128d mask = signMask();
+template <class R>
+SIMULATION_BASE_KERNEL void absolute(double* x, std::size_t n) {
+    using B = BitsOf<R>;
+    constexpr std::size_t w = kLanes<R>;
+    B mask;
+    broadcast(mask, kMagnitudeMask);
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        _mm_storeu_pd(x + i, _mm_and_pd(_mm_loadu_pd(x + i), mask));
-        _mm_storeu_pd(x + i + 2, _mm_and_pd(_mm_loadu_pd(x + i + 2), mask));
+    for (; i + kUnroll * w <= n; i += kUnroll * w) {
+        B v[kUnroll];
+        for (std::size_t k = 0; k < kUnroll; ++k) load(v[k], x + i + k * w);
+        for (std::size_t k = 0; k < kUnroll; ++k) store(x + i + k * w, B(v[k] & mask));
     }
-    for (; i < n; ++i) _mm_store_sd(x + i, _mm_and_pd(_mm_load_sd(x + i), mask));
+    for (; i + w <= n; i += w) {
+        B v;
+        load(v, x + i);
+        store(x + i, B(v & mask));
+    }
+    for (; i < n; ++i) x[i] = magnitude(x[i]);
 }
 
-// y[i] = x[i] if x[i] > y[i], else y[i], i = 0 .. n - 1. MAXPD(a, b) is
-// exactly "a > b ? a : b": the second operand wins on a NaN and on equal
-// values, so max(x, y) keeps y for NaNs on either side and for +0 over -0.
-inline void maximum(const double* x, double* y, std::size_t n) {
+// y[i] = x[i] if x[i] > y[i], else y[i], i = 0 .. n - 1: a NaN on either
+// side keeps y[i], and so does +0 over -0.
+template <class R>
+SIMULATION_BASE_KERNEL void maximum(const double* x, double* y, std::size_t n) {
+    constexpr std::size_t w = kLanes<R>;
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        _mm_storeu_pd(y + i, _mm_max_pd(_mm_loadu_pd(x + i), _mm_loadu_pd(y + i)));
-        _mm_storeu_pd(y + i + 2, _mm_max_pd(_mm_loadu_pd(x + i + 2), _mm_loadu_pd(y + i + 2)));
+    for (; i + kUnroll * w <= n; i += kUnroll * w) {
+        R a[kUnroll], b[kUnroll];
+        for (std::size_t k = 0; k < kUnroll; ++k) {
+            load(a[k], x + i + k * w);
+            load(b[k], y + i + k * w);
+        }
+        for (std::size_t k = 0; k < kUnroll; ++k) {
+            store(y + i + k * w, R(a[k] > b[k] ? a[k] : b[k]));
+        }
     }
-    for (; i < n; ++i) _mm_store_sd(y + i, _mm_max_sd(_mm_load_sd(x + i), _mm_load_sd(y + i)));
+    for (; i + w <= n; i += w) {
+        R a, b;
+        load(a, x + i);
+        load(b, y + i);
+        store(y + i, R(a > b ? a : b));
+    }
+    for (; i < n; ++i) y[i] = x[i] > y[i] ? x[i] : y[i];
 }
 
 // y[i] = (a * x[i]) + y[i], i = 0 .. n - 1; the product rounded, then the sum
-inline void axpy(double a, const double* x, double* y, std::size_t n) {
-    const __m128d av = _mm_set1_pd(a);
+template <class R>
+SIMULATION_BASE_KERNEL void axpy(double a, const double* x, double* y, std::size_t n) {
+    constexpr std::size_t w = kLanes<R>;
+    R av;
+    broadcast(av, a);
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128d p0 = _mm_mul_pd(av, _mm_loadu_pd(x + i));
-        const __m128d p1 = _mm_mul_pd(av, _mm_loadu_pd(x + i + 2));
-        _mm_storeu_pd(y + i, _mm_add_pd(p0, _mm_loadu_pd(y + i)));
-        _mm_storeu_pd(y + i + 2, _mm_add_pd(p1, _mm_loadu_pd(y + i + 2)));
+    for (; i + kUnroll * w <= n; i += kUnroll * w) {
+        R p[kUnroll], s[kUnroll];
+        for (std::size_t k = 0; k < kUnroll; ++k) {
+            load(p[k], x + i + k * w);
+            load(s[k], y + i + k * w);
+        }
+        for (std::size_t k = 0; k < kUnroll; ++k) p[k] = av * p[k];
+        for (std::size_t k = 0; k < kUnroll; ++k) store(y + i + k * w, R(p[k] + s[k]));
+    }
+    for (; i + w <= n; i += w) {
+        R p, s;
+        load(p, x + i);
+        load(s, y + i);
+        p = av * p;
+        store(y + i, R(p + s));
     }
     for (; i < n; ++i) y[i] = a * x[i] + y[i];
+}
+
+// The running state of maxAbs: per-lane maxima of |x| and the NaN marks.
+template <class R>
+struct MaxAbsState {
+    R m[kUnroll];         // the largest |x| seen in each lane, NaNs left out
+    BitsOf<R> nanMarks;   // bit 63 set in a lane that has seen a NaN
+};
+
+// |x[i]| for one vector: the bits with the sign cleared, their NaN mark
+// folded into marks, and the running maximum m updated by compare and select.
+// With the sign cleared, a NaN's bits are above those of +inf, so adding
+// 2^52 - 1 carries into bit 63 exactly for a NaN: an integer addition and OR
+// that raise no floating-point flag and that no compiler option can remove.
+template <class R>
+SIMULATION_BASE_KERNEL void maxAbsStep(const double* p, R& m, BitsOf<R>& marks) {
+    using B = BitsOf<R>;
+    B mask;
+    broadcast(mask, kMagnitudeMask);
+    B carry;
+    broadcast(carry, kMagnitudeMask - kInfinityBits);
+    B b;
+    load(b, p);
+    b &= mask;
+    marks |= b + carry;
+    R v;
+    std::memcpy(&v, &b, sizeof v);
+    m = v > m ? v : m;  // a NaN never enters m
+}
+
+// The main loop of maxAbs over elements i, i + kUnroll * w, ... For operands
+// beyond the L1 cache the loop also prefetches 2 KiB ahead, which keeps it
+// at the read bandwidth of the outer caches; within L1 the prefetches would
+// only take load slots.
+template <class R, bool kPrefetch>
+SIMULATION_BASE_KERNEL void maxAbsSteps(const double* x, std::size_t n, std::size_t& i,
+                                        MaxAbsState<R>& state) {
+    constexpr std::size_t w = kLanes<R>;
+    for (; i + kUnroll * w <= n; i += kUnroll * w) {
+        if (kPrefetch) {
+            for (std::size_t k = 0; k < kUnroll * w; k += 8) prefetchAhead(x + i + k);
+        }
+        for (std::size_t k = 0; k < kUnroll; ++k) {
+            maxAbsStep(x + i + k * w, state.m[k], state.nanMarks);
+        }
+    }
 }
 
 // The largest |x[i]|, i = 0 .. n - 1, starting from +0.0, with `nan` set when
 // some x[i] is a NaN (the maximum is then of no use). Without NaNs every
 // |x[i]| is +0.0 or larger and the largest one is a single bit pattern, so any
-// order of comparisons gives the sequential result. The NaN test costs one
-// unordered compare per two vectors: a = max(v0, v1) is a NaN where v1 is
-// (MAXPD returns its second operand on a NaN), so unord(v0, a) holds where v0
-// or v1 is a NaN. Quiet compares and bitwise ORs raise no flag that the
-// sequential comparisons do not.
-inline double maxAbs(const double* x, std::size_t n, bool& nan) {
-    const __m128d mask = signMask();
-    __m128d m0 = _mm_setzero_pd();
-    __m128d m1 = _mm_setzero_pd();
-    __m128d u = _mm_setzero_pd();
-    std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128d v0 = _mm_and_pd(_mm_loadu_pd(x + i), mask);
-        const __m128d v1 = _mm_and_pd(_mm_loadu_pd(x + i + 2), mask);
-        const __m128d v2 = _mm_and_pd(_mm_loadu_pd(x + i + 4), mask);
-        const __m128d v3 = _mm_and_pd(_mm_loadu_pd(x + i + 6), mask);
-        const __m128d a = _mm_max_pd(v0, v1);  // a NaN where v1 is
-        const __m128d b = _mm_max_pd(v2, v3);  // b NaN where v3 is
-        u = _mm_or_pd(u, _mm_or_pd(_mm_cmpunord_pd(v0, a), _mm_cmpunord_pd(v2, b)));
-        m0 = _mm_max_pd(a, m0);
-        m1 = _mm_max_pd(b, m1);
-    }
-    __m128d mm = _mm_max_pd(m0, m1);
-    __m128d uu = u;
-    mm = _mm_max_sd(_mm_unpackhi_pd(mm, mm), mm);
-    uu = _mm_or_pd(_mm_unpackhi_pd(uu, uu), uu);
-    for (; i < n; ++i) {
-        const __m128d v = _mm_and_pd(_mm_load_sd(x + i), mask);
-        mm = _mm_max_sd(v, mm);
-        uu = _mm_or_pd(uu, _mm_cmpunord_sd(v, v));
-    }
-    nan = (_mm_movemask_pd(uu) & 1) != 0;
-    return _mm_cvtsd_f64(mm);
-}
-
-// m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
-inline double normInf(const double* x, std::size_t n) {
-    bool nan = false;
-    const double m = maxAbs(x, n, nan);
-    if (!nan) return m;
-    const std::size_t last = common::lastNaN(x, n);
-    if (last == n - 1) return std::fabs(x[last]);
-    return maxAbs(x + last + 1, n - last - 1, nan);  // NaN-free: the plain maximum
-}
-
-}  // namespace baseline
-
-namespace avx2 {
-
-#define SIMULATION_BASE_AVX2 __attribute__((target("avx2")))
-
-SIMULATION_BASE_AVX2 inline __m256d signMask() {
-    return _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-}
-
-// y[i] = x[i] / y[i], i = 0 .. n - 1
-SIMULATION_BASE_AVX2 inline void divide(const double* x, double* y, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        _mm256_storeu_pd(y + i, _mm256_div_pd(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i)));
-    }
-    for (; i < n; ++i) y[i] = x[i] / y[i];
-}
-
-// x[i] = 1.0 / x[i], i = 0 .. n - 1
-SIMULATION_BASE_AVX2 inline void invert(double* x, std::size_t n) {
-    const __m256d one = _mm256_set1_pd(1.0);
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) _mm256_storeu_pd(x + i, _mm256_div_pd(one, _mm256_loadu_pd(x + i)));
-    for (; i < n; ++i) x[i] = 1.0 / x[i];
-}
-
-// x[i] = x[i] with bit 63 cleared, i = 0 .. n - 1
-SIMULATION_BASE_AVX2 inline void absolute(double* x, std::size_t n) {
-    const __m256d mask = signMask();
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        _mm256_storeu_pd(x + i, _mm256_and_pd(_mm256_loadu_pd(x + i), mask));
-        _mm256_storeu_pd(x + i + 4, _mm256_and_pd(_mm256_loadu_pd(x + i + 4), mask));
-        _mm256_storeu_pd(x + i + 8, _mm256_and_pd(_mm256_loadu_pd(x + i + 8), mask));
-        _mm256_storeu_pd(x + i + 12, _mm256_and_pd(_mm256_loadu_pd(x + i + 12), mask));
-    }
-    for (; i + 4 <= n; i += 4) _mm256_storeu_pd(x + i, _mm256_and_pd(_mm256_loadu_pd(x + i), mask));
-    const __m128d mask1 = _mm256_castpd256_pd128(mask);
-    for (; i < n; ++i) _mm_store_sd(x + i, _mm_and_pd(_mm_load_sd(x + i), mask1));
-}
-
-// y[i] = x[i] if x[i] > y[i], else y[i] (see baseline::maximum for MAXPD)
-SIMULATION_BASE_AVX2 inline void maximum(const double* x, double* y, std::size_t n) {
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m256d m0 = _mm256_max_pd(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i));
-        const __m256d m1 = _mm256_max_pd(_mm256_loadu_pd(x + i + 4), _mm256_loadu_pd(y + i + 4));
-        const __m256d m2 = _mm256_max_pd(_mm256_loadu_pd(x + i + 8), _mm256_loadu_pd(y + i + 8));
-        const __m256d m3 = _mm256_max_pd(_mm256_loadu_pd(x + i + 12), _mm256_loadu_pd(y + i + 12));
-        _mm256_storeu_pd(y + i, m0);
-        _mm256_storeu_pd(y + i + 4, m1);
-        _mm256_storeu_pd(y + i + 8, m2);
-        _mm256_storeu_pd(y + i + 12, m3);
-    }
-    for (; i + 4 <= n; i += 4) {
-        _mm256_storeu_pd(y + i, _mm256_max_pd(_mm256_loadu_pd(x + i), _mm256_loadu_pd(y + i)));
-    }
-    for (; i < n; ++i) _mm_store_sd(y + i, _mm_max_sd(_mm_load_sd(x + i), _mm_load_sd(y + i)));
-}
-
-// y[i] = (a * x[i]) + y[i], i = 0 .. n - 1; MULPD then ADDPD, never FMA
-SIMULATION_BASE_AVX2 inline void axpy(double a, const double* x, double* y, std::size_t n) {
-    const __m256d av = _mm256_set1_pd(a);
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m256d p0 = _mm256_mul_pd(av, _mm256_loadu_pd(x + i));
-        const __m256d p1 = _mm256_mul_pd(av, _mm256_loadu_pd(x + i + 4));
-        const __m256d p2 = _mm256_mul_pd(av, _mm256_loadu_pd(x + i + 8));
-        const __m256d p3 = _mm256_mul_pd(av, _mm256_loadu_pd(x + i + 12));
-        _mm256_storeu_pd(y + i, _mm256_add_pd(p0, _mm256_loadu_pd(y + i)));
-        _mm256_storeu_pd(y + i + 4, _mm256_add_pd(p1, _mm256_loadu_pd(y + i + 4)));
-        _mm256_storeu_pd(y + i + 8, _mm256_add_pd(p2, _mm256_loadu_pd(y + i + 8)));
-        _mm256_storeu_pd(y + i + 12, _mm256_add_pd(p3, _mm256_loadu_pd(y + i + 12)));
-    }
-    for (; i + 4 <= n; i += 4) {
-        const __m256d p = _mm256_mul_pd(av, _mm256_loadu_pd(x + i));
-        _mm256_storeu_pd(y + i, _mm256_add_pd(p, _mm256_loadu_pd(y + i)));
-    }
-    for (; i < n; ++i) y[i] = a * x[i] + y[i];
-}
-
-// The main loop of avx2::maxAbs over elements i, i + 16, ...: the running
-// maxima m0 and m1 and the NaN mask u (see baseline::maxAbs). For operands
-// beyond the L1 cache the loop also prefetches 2 KiB ahead, which keeps it
-// at the read bandwidth of the outer caches; within L1 the prefetches would
-// only take load slots.
-template <bool kPrefetch>
-SIMULATION_BASE_AVX2 inline void maxAbsSteps(const double* x, std::size_t n, std::size_t& i,
-                                             __m256d& m0, __m256d& m1, __m256d& u) {
-    const __m256d mask = signMask();
-    for (; i + 16 <= n; i += 16) {
-        if (kPrefetch) {
-            common::prefetchAhead(x + i);
-            common::prefetchAhead(x + i + 8);
-        }
-        const __m256d v0 = _mm256_and_pd(_mm256_loadu_pd(x + i), mask);
-        const __m256d v1 = _mm256_and_pd(_mm256_loadu_pd(x + i + 4), mask);
-        const __m256d v2 = _mm256_and_pd(_mm256_loadu_pd(x + i + 8), mask);
-        const __m256d v3 = _mm256_and_pd(_mm256_loadu_pd(x + i + 12), mask);
-        const __m256d a = _mm256_max_pd(v0, v1);  // a NaN where v1 is
-        const __m256d b = _mm256_max_pd(v2, v3);  // b NaN where v3 is
-        u = _mm256_or_pd(u, _mm256_or_pd(_mm256_cmp_pd(v0, a, _CMP_UNORD_Q),
-                                         _mm256_cmp_pd(v2, b, _CMP_UNORD_Q)));
-        m0 = _mm256_max_pd(a, m0);
-        m1 = _mm256_max_pd(b, m1);
-    }
-}
-
-// The largest |x[i]| with a NaN flag (see baseline::maxAbs).
-SIMULATION_BASE_AVX2 inline double maxAbs(const double* x, std::size_t n, bool& nan) {
-    const __m256d mask = signMask();
-    __m256d m0 = _mm256_setzero_pd();
-    __m256d m1 = _mm256_setzero_pd();
-    __m256d u = _mm256_setzero_pd();
+// order of comparisons gives the sequential result.
+template <class R>
+SIMULATION_BASE_KERNEL double maxAbs(const double* x, std::size_t n, bool& nan) {
+    constexpr std::size_t w = kLanes<R>;
+    MaxAbsState<R> state;
+    for (std::size_t k = 0; k < kUnroll; ++k) state.m[k] = R();
+    state.nanMarks = BitsOf<R>();
     std::size_t i = 0;
     if (n > 4096) {
-        maxAbsSteps<true>(x, n, i, m0, m1, u);
+        maxAbsSteps<R, true>(x, n, i, state);
     } else {
-        maxAbsSteps<false>(x, n, i, m0, m1, u);
+        maxAbsSteps<R, false>(x, n, i, state);
     }
-    for (; i + 4 <= n; i += 4) {  // whole vectors of the tail
-        const __m256d v = _mm256_and_pd(_mm256_loadu_pd(x + i), mask);
-        m0 = _mm256_max_pd(v, m0);
-        u = _mm256_or_pd(u, _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
+    for (; i + w <= n; i += w) maxAbsStep(x + i, state.m[0], state.nanMarks);
+    for (std::size_t k = 1; k < kUnroll; ++k) {
+        state.m[0] = state.m[k] > state.m[0] ? state.m[k] : state.m[0];
     }
-    const __m256d m4 = _mm256_max_pd(m0, m1);
-    __m128d mm = _mm_max_pd(_mm256_extractf128_pd(m4, 1), _mm256_castpd256_pd128(m4));
-    __m128d uu = _mm_or_pd(_mm256_extractf128_pd(u, 1), _mm256_castpd256_pd128(u));
-    mm = _mm_max_sd(_mm_unpackhi_pd(mm, mm), mm);
-    uu = _mm_or_pd(_mm_unpackhi_pd(uu, uu), uu);
-    const __m128d mask1 = _mm256_castpd256_pd128(mask);
+    // The lanes and the last elements as bits: for doubles with the sign
+    // cleared the order of their bits is the order of their values, with the
+    // NaNs above +inf, so the largest bits are the largest |x| when no NaN
+    // was seen, and above +inf when one was.
+    std::uint64_t m = 0;
+    std::uint64_t marks = 0;
+    for (std::size_t k = 0; k < w; ++k) {
+        const std::uint64_t b = bitsOf(state.m[0][k]);
+        m = b > m ? b : m;
+        marks |= state.nanMarks[k];
+    }
     for (; i < n; ++i) {
-        const __m128d v = _mm_and_pd(_mm_load_sd(x + i), mask1);
-        mm = _mm_max_sd(v, mm);
-        uu = _mm_or_pd(uu, _mm_cmpunord_sd(v, v));
+        const std::uint64_t b = bitsOf(x[i]) & kMagnitudeMask;
+        m = b > m ? b : m;
     }
-    nan = (_mm_movemask_pd(uu) & 1) != 0;
-    return _mm_cvtsd_f64(mm);
+    nan = (marks >> 63) != 0 || m > kInfinityBits;
+    return fromBits(m);
 }
 
 // m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
-SIMULATION_BASE_AVX2 inline double normInf(const double* x, std::size_t n) {
+template <class R>
+SIMULATION_BASE_KERNEL double normInf(const double* x, std::size_t n) {
     bool nan = false;
-    const double m = maxAbs(x, n, nan);
+    const double m = maxAbs<R>(x, n, nan);
     if (!nan) return m;
     const std::size_t last = common::lastNaN(x, n);
-    if (last == n - 1) return std::fabs(x[last]);
-    return maxAbs(x + last + 1, n - last - 1, nan);  // NaN-free: the plain maximum
+    if (last == n - 1) return magnitude(x[last]);
+    return maxAbs<R>(x + last + 1, n - last - 1, nan);  // NaN-free: the plain maximum
 }
 
-#undef SIMULATION_BASE_AVX2
+}  // namespace body
 
+// --- The paths. ---
+
+namespace portable {
+inline void divide(const double* x, double* y, std::size_t n) { body::divide<Double2>(x, y, n); }
+inline void invert(double* x, std::size_t n) { body::invert<Double2>(x, n); }
+inline void absolute(double* x, std::size_t n) { body::absolute<Double2>(x, n); }
+inline void maximum(const double* x, double* y, std::size_t n) { body::maximum<Double2>(x, y, n); }
+inline void axpy(double a, const double* x, double* y, std::size_t n) {
+    body::axpy<Double2>(a, x, y, n);
+}
+inline double normInf(const double* x, std::size_t n) { return body::normInf<Double2>(x, n); }
+inline bool available() { return true; }
+}  // namespace portable
+
+#if SIMULATION_BASE_KERNELS_X86_64
+namespace avx2 {
+#define SIMULATION_BASE_AVX2 __attribute__((target("avx2")))
+SIMULATION_BASE_AVX2 inline void divide(const double* x, double* y, std::size_t n) {
+    body::divide<Double4>(x, y, n);
+}
+SIMULATION_BASE_AVX2 inline void invert(double* x, std::size_t n) { body::invert<Double4>(x, n); }
+SIMULATION_BASE_AVX2 inline void absolute(double* x, std::size_t n) {
+    body::absolute<Double4>(x, n);
+}
+SIMULATION_BASE_AVX2 inline void maximum(const double* x, double* y, std::size_t n) {
+    body::maximum<Double4>(x, y, n);
+}
+SIMULATION_BASE_AVX2 inline void axpy(double a, const double* x, double* y, std::size_t n) {
+    body::axpy<Double4>(a, x, y, n);
+}
+SIMULATION_BASE_AVX2 inline double normInf(const double* x, std::size_t n) {
+    return body::normInf<Double4>(x, n);
+}
+#undef SIMULATION_BASE_AVX2
+inline bool available() { return __builtin_cpu_supports("avx2") != 0; }
 }  // namespace avx2
+#endif
+
+// Every path compiled for this architecture, the portable one first. A path
+// may be called only where available() holds. dvpow, dvdot and dvnrm2 have
+// one version for every CPU (namespace common).
+struct Path {
+    const char* name;
+    bool (*available)();
+    void (*divide)(const double* x, double* y, std::size_t n);
+    void (*invert)(double* x, std::size_t n);
+    void (*absolute)(double* x, std::size_t n);
+    void (*maximum)(const double* x, double* y, std::size_t n);
+    void (*axpy)(double a, const double* x, double* y, std::size_t n);
+    double (*normInf)(const double* x, std::size_t n);
+};
+
+inline const Path kPaths[] = {
+    {"portable", portable::available, portable::divide, portable::invert, portable::absolute,
+     portable::maximum, portable::axpy, portable::normInf},
+#if SIMULATION_BASE_KERNELS_X86_64
+    {"avx2", avx2::available, avx2::divide, avx2::invert, avx2::absolute, avx2::maximum,
+     avx2::axpy, avx2::normInf},
+#endif
+};
 
 }  // namespace simulation_base::kernels
+
+#if defined(__clang__) && defined(__ALTIVEC__)
+#pragma clang diagnostic pop
+#endif
+
+#undef SIMULATION_BASE_KERNEL
 
 #endif  // SIMULATION_BASE_SRC_DENSE_KERNELS_IMPL_HPP

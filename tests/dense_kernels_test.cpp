@@ -96,15 +96,23 @@ double seqNrminf(const Vec& x) {
 
 // --- Where two NaNs meet. ---
 // IEEE 754 leaves open which NaN x + y or x * y returns when both operands are
-// NaNs. x86 returns its first operand, and a compiler may put either operand
-// first since the operations commute, so the sequential definition fixes no
-// bits there: the result is right when it is the quieted form of one of the
-// NaNs that met, or the default NaN that an invalid operation (inf * 0) makes
-// on the way. Everywhere else the bits are compared as they are.
+// NaNs, and CPUs differ in the NaN that an invalid operation (0 / 0, inf - inf,
+// inf * 0) makes: x86-64 gives 0xFFF8000000000000, aarch64, POWER and z
+// 0x7FF8000000000000. A compiler may also put either operand of a sum or
+// product first, since the operations commute. So the sequential definition
+// fixes no bits there: the result is right when it is the quieted form of one
+// of the NaNs that met, or this CPU's default NaN made on the way. Everywhere
+// else the bits are compared as they are.
+
+// The NaN this CPU makes from an invalid operation, found at run time.
+double defaultNaN() {
+    volatile double zero = 0.0;
+    return zero / zero;
+}
 
 bool oneOfTheNaNs(double got, const std::vector<double>& inputs) {
     if (!std::isnan(got)) return false;
-    if (bits(got) == 0xFFF8000000000000) return true;
+    if (bits(got) == bits(defaultNaN())) return true;
     for (double v : inputs) {
         if (std::isnan(v) && (bits(v) | 0x0008000000000000) == bits(got)) return true;
     }
@@ -145,55 +153,37 @@ bool oneOfTheNaNs(double got, const std::vector<double>& inputs) {
 }
 
 // --- Instruction-set paths. ---
-// "library" is the exported entry points, whichever version the dynamic
-// linker chose; the others call one version of src/dense_kernels_impl.hpp
-// directly. dvpow, dvdot and dvnrm2 have one version for all CPUs.
+// "library" is the exported entry points, whichever path the library chose
+// for this CPU; the others call one path of src/dense_kernels_impl.hpp
+// directly: every path compiled for this architecture, each run where the CPU
+// has it. dvpow, dvdot and dvnrm2 have one version for all CPUs.
 
 struct Path {
     const char* name;
-    bool (*available)();
-    void (*div)(const Vec& x, Vec& y);
-    void (*inv)(Vec& x);
-    void (*abs)(Vec& x);
-    void (*max)(const Vec& x, Vec& y);
-    void (*axpy)(double a, const Vec& x, Vec& y);
-    double (*nrminf)(const Vec& x);
+    const kernels::Path* raw;  // nullptr: the exported entry points
+
+    bool available() const { return raw == nullptr || raw->available(); }
+    void div(const Vec& x, Vec& y) const {
+        raw ? raw->divide(x.data(), y.data(), x.size()) : simulation_base::dvdiv(x, y);
+    }
+    void inv(Vec& x) const { raw ? raw->invert(x.data(), x.size()) : simulation_base::dvinv(x); }
+    void abs(Vec& x) const { raw ? raw->absolute(x.data(), x.size()) : simulation_base::dvabs(x); }
+    void max(const Vec& x, Vec& y) const {
+        raw ? raw->maximum(x.data(), y.data(), x.size()) : simulation_base::dvmax(x, y);
+    }
+    void axpy(double a, const Vec& x, Vec& y) const {
+        raw ? raw->axpy(a, x.data(), y.data(), x.size()) : simulation_base::dvaxpy(a, x, y);
+    }
+    double nrminf(const Vec& x) const {
+        return raw ? raw->normInf(x.data(), x.size()) : simulation_base::dvnrminf(x);
+    }
 };
 
-const Path kLibrary = {
-    "library",
-    [] { return true; },
-    [](const Vec& x, Vec& y) { simulation_base::dvdiv(x, y); },
-    [](Vec& x) { simulation_base::dvinv(x); },
-    [](Vec& x) { simulation_base::dvabs(x); },
-    [](const Vec& x, Vec& y) { simulation_base::dvmax(x, y); },
-    [](double a, const Vec& x, Vec& y) { simulation_base::dvaxpy(a, x, y); },
-    [](const Vec& x) { return simulation_base::dvnrminf(x); },
-};
-
-const Path kBaseline = {
-    "baseline",
-    [] { return true; },
-    [](const Vec& x, Vec& y) { kernels::baseline::divide(x.data(), y.data(), x.size()); },
-    [](Vec& x) { kernels::baseline::invert(x.data(), x.size()); },
-    [](Vec& x) { kernels::baseline::absolute(x.data(), x.size()); },
-    [](const Vec& x, Vec& y) { kernels::baseline::maximum(x.data(), y.data(), x.size()); },
-    [](double a, const Vec& x, Vec& y) {
-        kernels::baseline::axpy(a, x.data(), y.data(), x.size());
-    },
-    [](const Vec& x) { return kernels::baseline::normInf(x.data(), x.size()); },
-};
-
-const Path kAvx2 = {
-    "avx2",
-    [] { return __builtin_cpu_supports("avx2") != 0; },
-    [](const Vec& x, Vec& y) { kernels::avx2::divide(x.data(), y.data(), x.size()); },
-    [](Vec& x) { kernels::avx2::invert(x.data(), x.size()); },
-    [](Vec& x) { kernels::avx2::absolute(x.data(), x.size()); },
-    [](const Vec& x, Vec& y) { kernels::avx2::maximum(x.data(), y.data(), x.size()); },
-    [](double a, const Vec& x, Vec& y) { kernels::avx2::axpy(a, x.data(), y.data(), x.size()); },
-    [](const Vec& x) { return kernels::avx2::normInf(x.data(), x.size()); },
-};
+std::vector<Path> allPaths() {
+    std::vector<Path> paths = {{"library", nullptr}};
+    for (const kernels::Path& raw : kernels::kPaths) paths.push_back({raw.name, &raw});
+    return paths;
+}
 
 void PrintTo(const Path& path, std::ostream* out) { *out << path.name; }
 
@@ -361,14 +351,14 @@ struct ElementCase {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kIndefinite = fromBits(0xFFF8000000000000);  // the NaN that x86 makes from 0/0
+const double kDefaultNaN = defaultNaN();  // what 0/0 gives on this CPU
 
 const ElementCase kElementCases[] = {
     {"dvdiv signed infinities and 0/0",
      [](const Path& p, Vec& x, Vec& y) { p.div(x, y); },
      {1, 0, -1, 6},
      {2, 0, 0, 3},
-     {0.5, kIndefinite, -kInf, 2}},
+     {0.5, kDefaultNaN, -kInf, 2}},
     {"dvinv of signed zeros and infinity",
      [](const Path& p, Vec& x, Vec&) { p.inv(x); },
      {2, -0.0, kInf, 0.0},
@@ -399,7 +389,7 @@ const ElementCase kElementCases[] = {
      [](const Path& p, Vec& x, Vec&) { p.div(x, x); },
      {2, 0},
      {},
-     {1, kIndefinite}},
+     {1, kDefaultNaN}},
 };
 
 Vec tiled(const std::vector<double>& values, std::size_t copies) {
@@ -452,7 +442,7 @@ TEST_P(DenseKernelPath, EmptyOperandsReadNothing) {
     EXPECT_TRUE(sameBits(path.nrminf(empty), 0.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, DenseKernelPath, ::testing::Values(kLibrary, kBaseline, kAvx2),
+INSTANTIATE_TEST_SUITE_P(Paths, DenseKernelPath, ::testing::ValuesIn(allPaths()),
                          [](const ::testing::TestParamInfo<Path>& param) {
                              return std::string(param.param.name);
                          });
