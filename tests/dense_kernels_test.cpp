@@ -4,6 +4,7 @@
 // heap traffic.
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -231,7 +232,7 @@ Vec randomVector(std::size_t n, Kind kind, std::mt19937_64& rng) {
     return v;
 }
 
-// Every length from 0 to well past two AVX2 main-loop steps (8 elements),
+// Every length from 0 to well past two AVX2 main-loop steps (16 elements),
 // so each main loop runs 0, 1 and many times with every tail length; then a
 // few long odd lengths.
 std::vector<std::size_t> lengths() {
@@ -440,6 +441,165 @@ TEST_P(DenseKernelPath, EmptyOperandsReadNothing) {
     path.max(empty, empty);
     path.axpy(2.0, empty, empty);
     EXPECT_TRUE(sameBits(path.nrminf(empty), 0.0));
+}
+
+// --- The same bits on every CPU. ---
+// Fixed operands through every kernel but dvpow (which follows the C
+// library's pow), hashed into one digest per kernel. The digests below are
+// the same on every architecture and every path; a NaN result counts as "a
+// NaN", since its payload follows the CPU. The operands are made from bits by
+// a fixed generator, never by floating-point arithmetic, and the digest reads
+// the bits by value, so byte order does not enter.
+
+// splitmix64: a fixed sequence on every platform.
+class SplitMix64 {
+public:
+    explicit SplitMix64(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+        return z ^ (z >> 31);
+    }
+
+private:
+    std::uint64_t state_;
+};
+
+// FNV-1a over the 8 bytes of each result's bits, low byte first.
+class Digest {
+public:
+    void add(double v) {
+        const bool nan = (bits(v) & 0x7FFFFFFFFFFFFFFF) > 0x7FF0000000000000;
+        const std::uint64_t b = nan ? 0x7FF8000000000000 : bits(v);
+        for (int k = 0; k < 8; ++k) {
+            hash_ = (hash_ ^ ((b >> (8 * k)) & 0xFF)) * 0x100000001B3;
+        }
+    }
+    void add(const Vec& v) {
+        for (double e : v) add(e);
+    }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xCBF29CE484222325;
+};
+
+enum class Mix { ordinary, wideRange, special, cancelling };
+
+// ±0, ±inf, NaNs, subnormals, the extremes of the normal range, huge and tiny.
+const std::uint64_t kIdentitySpecials[] = {
+    0x0000000000000000, 0x8000000000000000, 0x7FF0000000000000, 0xFFF0000000000000,
+    0x7FF8000000000000, 0xFFF800000000BEEF, 0x7FF0000000000001, 0x0000000000000001,
+    0x800FFFFFFFFFFFFF, 0x0008000000000000, 0x0010000000000000, 0x8010000000000000,
+    0x7FEFFFFFFFFFFFFF, 0xFFEFFFFFFFFFFFFF, 0x7E37E43C8800759C, 0x01A56E1FC2F8F359,
+    0x3FF0000000000000, 0xBFF0000000000000,
+};
+
+double identityValue(Mix mix, std::size_t i, SplitMix64& rng) {
+    const std::uint64_t r = rng.next();
+    const std::uint64_t sign = r & 0x8000000000000000;
+    const std::uint64_t mantissa = r & 0x000FFFFFFFFFFFFF;
+    const std::uint64_t pick = rng.next();
+    std::uint64_t exponent = 1023 - 30 + (pick >> 32) % 61;  // about 1e-9 to 1e9
+    switch (mix) {
+        case Mix::ordinary:
+            break;
+        case Mix::wideRange:  // every exponent, subnormals (0) and infinities or NaNs (2047) aside
+            exponent = (pick >> 32) % 2047;
+            break;
+        case Mix::special:
+            if (pick % 3 == 0) return fromBits(kIdentitySpecials[(pick >> 8) % std::size(kIdentitySpecials)]);
+            break;
+        case Mix::cancelling:  // large terms of both signs, each followed by its negation
+            exponent = 1023 + 40 + (pick >> 32) % 20;
+            if (i % 2 == 1) return fromBits((r & 0x7FFFFFFFFFFFFFFF) | 0x8000000000000000);
+            break;
+    }
+    return fromBits(sign | (exponent << 52) | mantissa);
+}
+
+// The cancelling mix pairs x[2k + 1] = -x[2k] in bits; that needs the pair's
+// first value, so the odd elements are filled from the even ones.
+Vec identityVector(Mix mix, std::size_t n, SplitMix64& rng) {
+    Vec v(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        v[i] = identityValue(mix, i, rng);
+        if (mix == Mix::cancelling && i % 2 == 1) v[i] = fromBits(bits(v[i - 1]) ^ 0x8000000000000000);
+    }
+    return v;
+}
+
+struct KernelDigests {
+    std::uint64_t div, inv, abs, max, axpy, dot, nrm2, nrminf;
+};
+
+KernelDigests identityDigests(const Path& path) {
+    Digest div, inv, abs, max, axpy, dot, nrm2, nrminf;
+    SplitMix64 rng(0x5EED0F0B175);
+    for (Mix mix : {Mix::ordinary, Mix::wideRange, Mix::special, Mix::cancelling}) {
+        for (std::size_t n : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 16u, 17u, 31u, 64u, 99u, 256u, 1000u,
+                              4097u, 5003u}) {
+            const Vec x = identityVector(mix, n, rng);
+            const Vec y = mix == Mix::cancelling ? Vec(n, 1.0) : identityVector(mix, n, rng);
+            const double a = identityValue(mix == Mix::cancelling ? Mix::ordinary : mix, 0, rng);
+            Vec r = y;
+            path.div(x, r);
+            div.add(r);
+            r = x;
+            path.inv(r);
+            inv.add(r);
+            r = x;
+            path.abs(r);
+            abs.add(r);
+            r = y;
+            path.max(x, r);
+            max.add(r);
+            r = y;
+            path.axpy(a, x, r);
+            axpy.add(r);
+            dot.add(simulation_base::dvdot(x, y));
+            nrm2.add(simulation_base::dvnrm2(x));
+            nrminf.add(path.nrminf(x));
+        }
+    }
+    return {div.value(), inv.value(), abs.value(), max.value(),
+            axpy.value(), dot.value(), nrm2.value(), nrminf.value()};
+}
+
+TEST_P(DenseKernelPath, SameBitsOnEveryCpu) {
+    // The bits assume round-to-nearest and subnormals kept (no flush to zero,
+    // no denormals-are-zero): a process started with other settings gets
+    // other bits, and this test says so instead of reporting digests.
+    ASSERT_EQ(std::fegetround(), FE_TONEAREST) << "the rounding mode is not round-to-nearest";
+    volatile double smallestNormal = 0x1p-1022;
+    volatile double smallestSubnormal = 0x1p-1074;
+    ASSERT_EQ(bits(smallestNormal * 0.5), 0x0008000000000000u) << "results flushed to zero";
+    ASSERT_EQ(bits(smallestSubnormal * 1.0), 1u) << "subnormal operands read as zero";
+
+    const KernelDigests want = {
+        0xCE5ADA8E8750C54C,  // dvdiv
+        0x9987D0AA1E446715,  // dvinv
+        0x83547EA28B321115,  // dvabs
+        0x70775349B88444F6,  // dvmax
+        0x8F619530C2100A4E,  // dvaxpy
+        0xAED2DE1F73AFE1AA,  // dvdot
+        0xD02E06E9048C803E,  // dvnrm2
+        0x1CF70FF3985247E3,  // dvnrminf
+    };
+    const KernelDigests got = identityDigests(GetParam());
+    const struct {
+        const char* kernel;
+        std::uint64_t got, want;
+    } rows[] = {
+        {"dvdiv", got.div, want.div},    {"dvinv", got.inv, want.inv},
+        {"dvabs", got.abs, want.abs},    {"dvmax", got.max, want.max},
+        {"dvaxpy", got.axpy, want.axpy}, {"dvdot", got.dot, want.dot},
+        {"dvnrm2", got.nrm2, want.nrm2}, {"dvnrminf", got.nrminf, want.nrminf},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.got, row.want) << row.kernel << ": digest 0x" << std::hex << row.got;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, DenseKernelPath, ::testing::ValuesIn(allPaths()),
