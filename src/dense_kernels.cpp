@@ -64,11 +64,17 @@ using NormFn = double (*)(const double*, std::size_t);
 }  // namespace simulation_base
 
 #if SIMULATION_BASE_KERNELS_X86_64
-// On x86-64 the element-wise kernels and the infinity norm have an AVX2 path
-// beside the portable (SSE2) one. Each kernel is one ifunc symbol that the
-// dynamic linker resolves once, at load time, from the CPU's features; the
-// library keeps no dispatch state. The resolvers run before the library's
-// constructors, so they initialise the CPU model themselves.
+// On x86-64 the element-wise kernels and the infinity norm have AVX2 and
+// AVX-512 paths beside the portable (SSE2) one. Each kernel is one ifunc
+// symbol that the dynamic linker resolves once, at load time, from the CPU's
+// features; the library keeps no dispatch state. The resolvers run before the
+// library's constructors, so they initialise the CPU model themselves.
+//
+// The element-wise kernels take AVX2 where the CPU has it: at that width they
+// already run at the memory system's speed, or at the divider's. The infinity
+// norm reads one operand and does little with it, and on a CPU with AVX-512
+// only 64-byte loads keep up with the caches' read bandwidth, so it takes
+// AVX-512 where the CPU has it.
 namespace {
 namespace kernels = simulation_base::kernels;
 
@@ -97,6 +103,8 @@ simulation_base::AxpyFn simulation_base_resolve_axpy() {
     return pick(kernels::portable::axpy, kernels::avx2::axpy);
 }
 simulation_base::NormFn simulation_base_resolve_norm_inf() {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") != 0) return kernels::avx512::normInf;
     return pick(kernels::portable::normInf, kernels::avx2::normInf);
 }
 }

@@ -9,22 +9,27 @@
 //
 // Each kernel is written once, in namespace body, as a template over a
 // compiler vector type (GCC and Clang vector extensions), so the same source
-// becomes SSE2 or AVX2 on x86-64, NEON on aarch64 and VSX on ppc64le. Where
-// the target has no vector unit (s390x below z13, Debian's default), the
-// compiler splits the vectors into scalar operations with the same bits.
+// becomes SSE2, AVX2 or AVX-512 on x86-64, NEON on aarch64 and VSX on
+// ppc64le. Where the target has no vector unit (s390x below z13, Debian's
+// default), the compiler splits the vectors into scalar operations with the
+// same bits.
 //
 //   portable  every CPU: 16-byte vectors, the baseline vector ISA of each
 //             64-bit target (SSE2, NEON, VSX; scalar on z196).
 //   avx2      x86-64 only: 32-byte vectors in functions built for AVX2, to
 //             be called only where the CPU has AVX2. FMA is never enabled.
+//   avx512    x86-64 only: 64-byte vectors in functions built for AVX-512F,
+//             to be called only where the CPU has it; FMA never enabled.
 //
 // Every operation is one IEEE operation that the sequential definition
 // names, lane by lane: a quotient, a rounded product then a rounded sum
 // (the library is built with -ffp-contract=off), a compare and a select for
 // the maximum, never a max instruction (their NaN and signed-zero rules
 // differ between CPUs; on x86-64 the compiler may pick MAXPD, whose
-// definition is exactly this compare and select). Sign bits and NaN tests
-// work on the bits, so no floating-point flag setting can change them.
+// definition is exactly this compare and select). Sign bits work on the
+// bits, and so does every NaN test but one: the infinity norm's vector loop
+// finds NaNs with an ordered compare (see maxAbsPair), which needs the IEEE
+// semantics that cmake/compile-options.cmake restores after any user flags.
 // x and y may be the same array: each element is read before it is written
 // and no result depends on another element.
 #ifndef SIMULATION_BASE_SRC_DENSE_KERNELS_IMPL_HPP
@@ -83,6 +88,8 @@ typedef std::uint64_t Bits2 __attribute__((vector_size(16)));
 #if SIMULATION_BASE_KERNELS_X86_64
 typedef double Double4 __attribute__((vector_size(32)));
 typedef std::uint64_t Bits4 __attribute__((vector_size(32)));
+typedef double Double8 __attribute__((vector_size(64)));
+typedef std::uint64_t Bits8 __attribute__((vector_size(64)));
 #endif
 
 // The lanes of vector type R, and the unsigned integer vector of the same
@@ -99,6 +106,10 @@ struct BitsVector<Double2> {
 template <>
 struct BitsVector<Double4> {
     using type = Bits4;
+};
+template <>
+struct BitsVector<Double8> {
+    using type = Bits8;
 };
 #endif
 template <class R>
@@ -215,24 +226,43 @@ SIMULATION_BASE_KERNEL void invert(double* x, std::size_t n) {
     for (; i < n; ++i) x[i] = 1.0 / x[i];
 }
 
+// One vector of each element-wise kernel at offset p: loads, the operation,
+// the store. The main loops below run kUnroll of these per step.
+template <class R>
+SIMULATION_BASE_KERNEL void absoluteStep(double* p, const BitsOf<R>& mask) {
+    BitsOf<R> v;
+    load(v, p);
+    store(p, BitsOf<R>(v & mask));
+}
+
+template <class R>
+SIMULATION_BASE_KERNEL void maximumStep(const double* px, double* py) {
+    R a, b;
+    load(a, px);
+    load(b, py);
+    store(py, R(a > b ? a : b));
+}
+
+template <class R>
+SIMULATION_BASE_KERNEL void axpyStep(const R& a, const double* px, double* py) {
+    R p, s;
+    load(p, px);
+    load(s, py);
+    p = a * p;
+    store(py, R(p + s));
+}
+
 // x[i] = x[i] with bit 63 cleared, i = 0 .. n - 1
 template <class R>
 SIMULATION_BASE_KERNEL void absolute(double* x, std::size_t n) {
-    using B = BitsOf<R>;
     constexpr std::size_t w = kLanes<R>;
-    B mask;
+    BitsOf<R> mask;
     broadcast(mask, kMagnitudeMask);
     std::size_t i = 0;
     for (; i + kUnroll * w <= n; i += kUnroll * w) {
-        B v[kUnroll];
-        for (std::size_t k = 0; k < kUnroll; ++k) load(v[k], x + i + k * w);
-        for (std::size_t k = 0; k < kUnroll; ++k) store(x + i + k * w, B(v[k] & mask));
+        for (std::size_t k = 0; k < kUnroll; ++k) absoluteStep<R>(x + i + k * w, mask);
     }
-    for (; i + w <= n; i += w) {
-        B v;
-        load(v, x + i);
-        store(x + i, B(v & mask));
-    }
+    for (; i + w <= n; i += w) absoluteStep<R>(x + i, mask);
     for (; i < n; ++i) x[i] = magnitude(x[i]);
 }
 
@@ -243,21 +273,9 @@ SIMULATION_BASE_KERNEL void maximum(const double* x, double* y, std::size_t n) {
     constexpr std::size_t w = kLanes<R>;
     std::size_t i = 0;
     for (; i + kUnroll * w <= n; i += kUnroll * w) {
-        R a[kUnroll], b[kUnroll];
-        for (std::size_t k = 0; k < kUnroll; ++k) {
-            load(a[k], x + i + k * w);
-            load(b[k], y + i + k * w);
-        }
-        for (std::size_t k = 0; k < kUnroll; ++k) {
-            store(y + i + k * w, R(a[k] > b[k] ? a[k] : b[k]));
-        }
+        for (std::size_t k = 0; k < kUnroll; ++k) maximumStep<R>(x + i + k * w, y + i + k * w);
     }
-    for (; i + w <= n; i += w) {
-        R a, b;
-        load(a, x + i);
-        load(b, y + i);
-        store(y + i, R(a > b ? a : b));
-    }
+    for (; i + w <= n; i += w) maximumStep<R>(x + i, y + i);
     for (; i < n; ++i) y[i] = x[i] > y[i] ? x[i] : y[i];
 }
 
@@ -269,50 +287,49 @@ SIMULATION_BASE_KERNEL void axpy(double a, const double* x, double* y, std::size
     broadcast(av, a);
     std::size_t i = 0;
     for (; i + kUnroll * w <= n; i += kUnroll * w) {
-        R p[kUnroll], s[kUnroll];
-        for (std::size_t k = 0; k < kUnroll; ++k) {
-            load(p[k], x + i + k * w);
-            load(s[k], y + i + k * w);
-        }
-        for (std::size_t k = 0; k < kUnroll; ++k) p[k] = av * p[k];
-        for (std::size_t k = 0; k < kUnroll; ++k) store(y + i + k * w, R(p[k] + s[k]));
+        for (std::size_t k = 0; k < kUnroll; ++k) axpyStep(av, x + i + k * w, y + i + k * w);
     }
-    for (; i + w <= n; i += w) {
-        R p, s;
-        load(p, x + i);
-        load(s, y + i);
-        p = av * p;
-        store(y + i, R(p + s));
-    }
+    for (; i + w <= n; i += w) axpyStep(av, x + i, y + i);
     for (; i < n; ++i) y[i] = a * x[i] + y[i];
 }
 
-// The running state of maxAbs: per-lane maxima of |x| and the NaN marks.
+// The running state of maxAbs: per-lane maxima of |x| and the NaN test.
 template <class R>
 struct MaxAbsState {
-    R m[kUnroll];         // the largest |x| seen in each lane, NaNs left out
-    BitsOf<R> nanMarks;   // bit 63 set in a lane that has seen a NaN
+    R m[kUnroll / 2];   // the largest |x| seen in each lane, NaNs left out
+    BitsOf<R> ordered;  // all ones in a lane that has seen no NaN
 };
 
-// |x[i]| for one vector: the bits with the sign cleared, their NaN mark
-// folded into marks, and the running maximum m updated by compare and select.
-// With the sign cleared, a NaN's bits are above those of +inf, so adding
-// 2^52 - 1 carries into bit 63 exactly for a NaN: an integer addition and OR
-// that raise no floating-point flag and that no compiler option can remove.
+// |x| of one vector as bits and as doubles: the sign bits cleared.
 template <class R>
-SIMULATION_BASE_KERNEL void maxAbsStep(const double* p, R& m, BitsOf<R>& marks) {
+SIMULATION_BASE_KERNEL void loadMagnitude(R& v, const double* p) {
     using B = BitsOf<R>;
     B mask;
     broadcast(mask, kMagnitudeMask);
-    B carry;
-    broadcast(carry, kMagnitudeMask - kInfinityBits);
     B b;
     load(b, p);
     b &= mask;
-    marks |= b + carry;
-    R v;
     std::memcpy(&v, &b, sizeof v);
-    m = v > m ? v : m;  // a NaN never enters m
+}
+
+// Two vectors at p: a = the larger |x| of each lane pair, by compare and
+// select, so a is the second one's where either is a NaN; then v0 <= a holds
+// in a lane exactly when neither is a NaN (for two numbers a is the larger,
+// and every comparison with a NaN fails). m takes the larger of a and m.
+// Three operations a vector besides the loads, as few as a NaN-aware maximum
+// takes; the compares are the ordered ones of the sequential definition, so
+// they raise a flag (invalid) only where it does, on a NaN.
+template <class R>
+SIMULATION_BASE_KERNEL void maxAbsPair(const double* p, R& m, BitsOf<R>& ordered) {
+    R v0, v1;
+    loadMagnitude(v0, p);
+    loadMagnitude(v1, p + kLanes<R>);
+    const R a = v0 > v1 ? v0 : v1;
+    const auto noNaN = v0 <= a;
+    BitsOf<R> mask;
+    std::memcpy(&mask, &noNaN, sizeof mask);
+    ordered &= mask;
+    m = a > m ? a : m;  // a NaN never enters m
 }
 
 // The main loop of maxAbs over elements i, i + kUnroll * w, ... For operands
@@ -327,8 +344,8 @@ SIMULATION_BASE_KERNEL void maxAbsSteps(const double* x, std::size_t n, std::siz
         if (kPrefetch) {
             for (std::size_t k = 0; k < kUnroll * w; k += 8) prefetchAhead(x + i + k);
         }
-        for (std::size_t k = 0; k < kUnroll; ++k) {
-            maxAbsStep(x + i + k * w, state.m[k], state.nanMarks);
+        for (std::size_t k = 0; k < kUnroll / 2; ++k) {
+            maxAbsPair(x + i + 2 * k * w, state.m[k], state.ordered);
         }
     }
 }
@@ -339,36 +356,45 @@ SIMULATION_BASE_KERNEL void maxAbsSteps(const double* x, std::size_t n, std::siz
 // order of comparisons gives the sequential result.
 template <class R>
 SIMULATION_BASE_KERNEL double maxAbs(const double* x, std::size_t n, bool& nan) {
+    using B = BitsOf<R>;
     constexpr std::size_t w = kLanes<R>;
     MaxAbsState<R> state;
-    for (std::size_t k = 0; k < kUnroll; ++k) state.m[k] = R();
-    state.nanMarks = BitsOf<R>();
+    for (std::size_t k = 0; k < kUnroll / 2; ++k) state.m[k] = R();
+    broadcast(state.ordered, ~std::uint64_t{0});
     std::size_t i = 0;
     if (n > 4096) {
         maxAbsSteps<R, true>(x, n, i, state);
     } else {
         maxAbsSteps<R, false>(x, n, i, state);
     }
-    for (; i + w <= n; i += w) maxAbsStep(x + i, state.m[0], state.nanMarks);
-    for (std::size_t k = 1; k < kUnroll; ++k) {
-        state.m[0] = state.m[k] > state.m[0] ? state.m[k] : state.m[0];
+    // The rest by the bits: for doubles with the sign cleared the order of
+    // their bits is the order of their values, with the NaNs above +inf. So
+    // the largest bits are the largest |x| when no NaN was seen, and above
+    // +inf when one was.
+    B largest = B();
+    for (std::size_t k = 0; k < kUnroll / 2; ++k) {
+        B b;
+        std::memcpy(&b, &state.m[k], sizeof b);
+        largest = b > largest ? b : largest;
     }
-    // The lanes and the last elements as bits: for doubles with the sign
-    // cleared the order of their bits is the order of their values, with the
-    // NaNs above +inf, so the largest bits are the largest |x| when no NaN
-    // was seen, and above +inf when one was.
+    for (; i + w <= n; i += w) {
+        B b;
+        R v;
+        loadMagnitude(v, x + i);
+        std::memcpy(&b, &v, sizeof b);
+        largest = b > largest ? b : largest;
+    }
     std::uint64_t m = 0;
-    std::uint64_t marks = 0;
+    std::uint64_t ordered = ~std::uint64_t{0};
     for (std::size_t k = 0; k < w; ++k) {
-        const std::uint64_t b = bitsOf(state.m[0][k]);
-        m = b > m ? b : m;
-        marks |= state.nanMarks[k];
+        m = largest[k] > m ? largest[k] : m;
+        ordered &= state.ordered[k];
     }
     for (; i < n; ++i) {
         const std::uint64_t b = bitsOf(x[i]) & kMagnitudeMask;
         m = b > m ? b : m;
     }
-    nan = (marks >> 63) != 0 || m > kInfinityBits;
+    nan = ordered != ~std::uint64_t{0} || m > kInfinityBits;
     return fromBits(m);
 }
 
@@ -421,6 +447,30 @@ SIMULATION_BASE_AVX2 inline double normInf(const double* x, std::size_t n) {
 #undef SIMULATION_BASE_AVX2
 inline bool available() { return __builtin_cpu_supports("avx2") != 0; }
 }  // namespace avx2
+
+namespace avx512 {
+#define SIMULATION_BASE_AVX512 __attribute__((target("avx512f")))
+SIMULATION_BASE_AVX512 inline void divide(const double* x, double* y, std::size_t n) {
+    body::divide<Double8>(x, y, n);
+}
+SIMULATION_BASE_AVX512 inline void invert(double* x, std::size_t n) {
+    body::invert<Double8>(x, n);
+}
+SIMULATION_BASE_AVX512 inline void absolute(double* x, std::size_t n) {
+    body::absolute<Double8>(x, n);
+}
+SIMULATION_BASE_AVX512 inline void maximum(const double* x, double* y, std::size_t n) {
+    body::maximum<Double8>(x, y, n);
+}
+SIMULATION_BASE_AVX512 inline void axpy(double a, const double* x, double* y, std::size_t n) {
+    body::axpy<Double8>(a, x, y, n);
+}
+SIMULATION_BASE_AVX512 inline double normInf(const double* x, std::size_t n) {
+    return body::normInf<Double8>(x, n);
+}
+#undef SIMULATION_BASE_AVX512
+inline bool available() { return __builtin_cpu_supports("avx512f") != 0; }
+}  // namespace avx512
 #endif
 
 // Every path compiled for this architecture, the portable one first. A path
@@ -443,6 +493,8 @@ inline const Path kPaths[] = {
 #if SIMULATION_BASE_KERNELS_X86_64
     {"avx2", avx2::available, avx2::divide, avx2::invert, avx2::absolute, avx2::maximum,
      avx2::axpy, avx2::normInf},
+    {"avx512", avx512::available, avx512::divide, avx512::invert, avx512::absolute,
+     avx512::maximum, avx512::axpy, avx512::normInf},
 #endif
 };
 
