@@ -5,8 +5,8 @@
 // For every kernel and n = 1000 (in L1 cache), 100000 (L2/L3) and 10^7
 // (memory) this runs:
 //   library   the exported kernel, whichever version the dynamic linker chose;
-//   portable  the path every CPU runs (SSE2 on x86-64), and avx2 the AVX2
-//             path on x86-64 where the CPU has it, to show what it buys;
+//   portable  the path every CPU runs (SSE2 on x86-64), and on x86-64 avx2
+//             and avx512 where the CPU has them, to show what each buys;
 //   eigen     Eigen 3 at -O3 -march=native, when installed;
 //   openblas  single-threaded OpenBLAS (axpy, dot, nrm2, idamax), when installed;
 // and, first, the machine's limits: a STREAM-like copy, in-place scale and
