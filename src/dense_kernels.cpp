@@ -75,11 +75,16 @@ using NormFn = double (*)(const double*, std::size_t);
 // norm reads one operand and does little with it, and on a CPU with AVX-512
 // only 64-byte loads keep up with the caches' read bandwidth, so it takes
 // AVX-512 where the CPU has it.
+// The resolvers run while the dynamic linker relocates the library, before a
+// sanitizer's run-time has mapped its shadow memory, so neither they nor what
+// they call may be instrumented.
+#define SIMULATION_BASE_RESOLVER __attribute__((no_sanitize("address", "undefined", "thread")))
+
 namespace {
 namespace kernels = simulation_base::kernels;
 
 template <class F>
-F pick(F portable, F avx2) {
+SIMULATION_BASE_RESOLVER F pick(F portable, F avx2) {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") != 0 ? avx2 : portable;
 }
@@ -87,22 +92,22 @@ F pick(F portable, F avx2) {
 
 // Resolvers named without C++ mangling, for the ifunc attributes below.
 extern "C" {
-simulation_base::DivideFn simulation_base_resolve_divide() {
+SIMULATION_BASE_RESOLVER simulation_base::DivideFn simulation_base_resolve_divide() {
     return pick(kernels::portable::divide, kernels::avx2::divide);
 }
-simulation_base::InvertFn simulation_base_resolve_invert() {
+SIMULATION_BASE_RESOLVER simulation_base::InvertFn simulation_base_resolve_invert() {
     return pick(kernels::portable::invert, kernels::avx2::invert);
 }
-simulation_base::InvertFn simulation_base_resolve_absolute() {
+SIMULATION_BASE_RESOLVER simulation_base::InvertFn simulation_base_resolve_absolute() {
     return pick(kernels::portable::absolute, kernels::avx2::absolute);
 }
-simulation_base::MaximumFn simulation_base_resolve_maximum() {
+SIMULATION_BASE_RESOLVER simulation_base::MaximumFn simulation_base_resolve_maximum() {
     return pick(kernels::portable::maximum, kernels::avx2::maximum);
 }
-simulation_base::AxpyFn simulation_base_resolve_axpy() {
+SIMULATION_BASE_RESOLVER simulation_base::AxpyFn simulation_base_resolve_axpy() {
     return pick(kernels::portable::axpy, kernels::avx2::axpy);
 }
-simulation_base::NormFn simulation_base_resolve_norm_inf() {
+SIMULATION_BASE_RESOLVER simulation_base::NormFn simulation_base_resolve_norm_inf() {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") != 0) return kernels::avx512::normInf;
     return pick(kernels::portable::normInf, kernels::avx2::normInf);
@@ -141,6 +146,7 @@ using simulation_base_dispatch::normInf;
 }  // namespace simulation_base
 
 #undef SIMULATION_BASE_RESOLVED_BY
+#undef SIMULATION_BASE_RESOLVER
 #else
 // Elsewhere one path serves every CPU of the architecture.
 namespace simulation_base {
