@@ -25,8 +25,8 @@
 // names, lane by lane: a quotient, a rounded product then a rounded sum
 // (the library is built with -ffp-contract=off), a compare and a select for
 // the maximum, never a max instruction (their NaN and signed-zero rules
-// differ between CPUs; on x86-64 the compiler may pick MAXPD, whose
-// definition is exactly this compare and select). Sign bits work on the
+// differ between CPUs; on x86-64 the compiler may pick MAXPD, and on POWER9
+// XSMAXCDP, whose definitions are exactly this compare and select). Sign bits work on the
 // bits, and so does every NaN test but one: the infinity norm's vector loop
 // finds NaNs with an ordered compare (see maxAbsPair), which needs the IEEE
 // semantics that cmake/compile-options.cmake restores after any user flags.
