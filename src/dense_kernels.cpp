@@ -53,12 +53,6 @@ void requireSameSize(const FixedVector<double>& x, const FixedVector<double>& y)
     if (x.size() != y.size()) throwInconsistentSizeException();
 }
 
-using DivideFn = void (*)(const double*, double*, std::size_t);
-using InvertFn = void (*)(double*, std::size_t);
-using MaximumFn = void (*)(const double*, double*, std::size_t);
-using AxpyFn = void (*)(double, const double*, double*, std::size_t);
-using NormFn = double (*)(const double*, std::size_t);
-
 }  // namespace
 
 }  // namespace simulation_base
@@ -83,6 +77,12 @@ using NormFn = double (*)(const double*, std::size_t);
 namespace {
 namespace kernels = simulation_base::kernels;
 
+using DivideFn = void (*)(const double*, double*, std::size_t);
+using InPlaceFn = void (*)(double*, std::size_t);
+using MaximumFn = void (*)(const double*, double*, std::size_t);
+using AxpyFn = void (*)(double, const double*, double*, std::size_t);
+using NormFn = double (*)(const double*, std::size_t);
+
 template <class F>
 SIMULATION_BASE_RESOLVER F pick(F portable, F avx2) {
     __builtin_cpu_init();
@@ -92,22 +92,22 @@ SIMULATION_BASE_RESOLVER F pick(F portable, F avx2) {
 
 // Resolvers named without C++ mangling, for the ifunc attributes below.
 extern "C" {
-SIMULATION_BASE_RESOLVER simulation_base::DivideFn simulation_base_resolve_divide() {
+SIMULATION_BASE_RESOLVER DivideFn simulation_base_resolve_divide() {
     return pick(kernels::portable::divide, kernels::avx2::divide);
 }
-SIMULATION_BASE_RESOLVER simulation_base::InvertFn simulation_base_resolve_invert() {
+SIMULATION_BASE_RESOLVER InPlaceFn simulation_base_resolve_invert() {
     return pick(kernels::portable::invert, kernels::avx2::invert);
 }
-SIMULATION_BASE_RESOLVER simulation_base::InvertFn simulation_base_resolve_absolute() {
+SIMULATION_BASE_RESOLVER InPlaceFn simulation_base_resolve_absolute() {
     return pick(kernels::portable::absolute, kernels::avx2::absolute);
 }
-SIMULATION_BASE_RESOLVER simulation_base::MaximumFn simulation_base_resolve_maximum() {
+SIMULATION_BASE_RESOLVER MaximumFn simulation_base_resolve_maximum() {
     return pick(kernels::portable::maximum, kernels::avx2::maximum);
 }
-SIMULATION_BASE_RESOLVER simulation_base::AxpyFn simulation_base_resolve_axpy() {
+SIMULATION_BASE_RESOLVER AxpyFn simulation_base_resolve_axpy() {
     return pick(kernels::portable::axpy, kernels::avx2::axpy);
 }
-SIMULATION_BASE_RESOLVER simulation_base::NormFn simulation_base_resolve_norm_inf() {
+SIMULATION_BASE_RESOLVER NormFn simulation_base_resolve_norm_inf() {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx512f") != 0) return kernels::avx512::normInf;
     return pick(kernels::portable::normInf, kernels::avx2::normInf);
@@ -117,8 +117,7 @@ SIMULATION_BASE_RESOLVER simulation_base::NormFn simulation_base_resolve_norm_in
 // The ifunc symbols live outside namespace simulation_base, so that the
 // linker version script keeps them local (Clang gives them global binding
 // and default visibility even in an unnamed namespace).
-#define SIMULATION_BASE_RESOLVED_BY(resolver) \
-    __attribute__((visibility("hidden"), ifunc(resolver)))
+#define SIMULATION_BASE_RESOLVED_BY(resolver) __attribute__((visibility("hidden"), ifunc(resolver)))
 
 namespace simulation_base_dispatch {
 void divide(const double* x, double* y, std::size_t n)
@@ -162,9 +161,6 @@ using kernels::portable::normInf;
 #endif
 
 namespace simulation_base {
-namespace {
-
-}  // namespace
 
 // y[i] = x[i] / y[i], i = 0 .. n - 1
 void dvdiv(const FixedVector<double>& x, FixedVector<double>& y) {

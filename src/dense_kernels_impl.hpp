@@ -453,9 +453,7 @@ namespace avx512 {
 SIMULATION_BASE_AVX512 inline void divide(const double* x, double* y, std::size_t n) {
     body::divide<Double8>(x, y, n);
 }
-SIMULATION_BASE_AVX512 inline void invert(double* x, std::size_t n) {
-    body::invert<Double8>(x, n);
-}
+SIMULATION_BASE_AVX512 inline void invert(double* x, std::size_t n) { body::invert<Double8>(x, n); }
 SIMULATION_BASE_AVX512 inline void absolute(double* x, std::size_t n) {
     body::absolute<Double8>(x, n);
 }
@@ -491,10 +489,10 @@ inline const Path kPaths[] = {
     {"portable", portable::available, portable::divide, portable::invert, portable::absolute,
      portable::maximum, portable::axpy, portable::normInf},
 #if SIMULATION_BASE_KERNELS_X86_64
-    {"avx2", avx2::available, avx2::divide, avx2::invert, avx2::absolute, avx2::maximum,
-     avx2::axpy, avx2::normInf},
-    {"avx512", avx512::available, avx512::divide, avx512::invert, avx512::absolute,
-     avx512::maximum, avx512::axpy, avx512::normInf},
+    {"avx2", avx2::available, avx2::divide, avx2::invert, avx2::absolute, avx2::maximum, avx2::axpy,
+     avx2::normInf},
+    {"avx512", avx512::available, avx512::divide, avx512::invert, avx512::absolute, avx512::maximum,
+     avx512::axpy, avx512::normInf},
 #endif
 };
 
