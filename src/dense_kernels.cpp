@@ -64,11 +64,14 @@ void requireSameSize(const FixedVector<double>& x, const FixedVector<double>& y)
 // features; the library keeps no dispatch state. The resolvers run before the
 // library's constructors, so they initialise the CPU model themselves.
 //
-// The element-wise kernels take AVX2 where the CPU has it: at that width they
-// already run at the memory system's speed, or at the divider's. The infinity
-// norm reads one operand and does little with it, and on a CPU with AVX-512
-// only 64-byte loads keep up with the caches' read bandwidth, so it takes
-// AVX-512 where the CPU has it.
+// The element-wise kernels take AVX2 where the CPU has it: at that width the
+// bandwidth-bound ones already run at the memory system's speed (the avx512
+// path, which the tests and benchmarks run too, would also halve dvdiv's and
+// dvinv's time in cache on a CPU with a 512-bit divider). The infinity norm
+// reads one operand and does little with it, and on a CPU with AVX-512 only
+// 64-byte loads keep up with the caches' read bandwidth, so it takes AVX-512
+// where the CPU has it.
+//
 // The resolvers run while the dynamic linker relocates the library, before a
 // sanitizer's run-time has mapped its shadow memory, so neither they nor what
 // they call may be instrumented.
