@@ -358,8 +358,7 @@ template <class R>
 SIMULATION_BASE_KERNEL double maxAbs(const double* x, std::size_t n, bool& nan) {
     using B = BitsOf<R>;
     constexpr std::size_t w = kLanes<R>;
-    MaxAbsState<R> state;
-    for (std::size_t k = 0; k < kUnroll / 2; ++k) state.m[k] = R();
+    MaxAbsState<R> state{};  // the maxima start at +0.0
     broadcast(state.ordered, ~std::uint64_t{0});
     std::size_t i = 0;
     if (n > 4096) {

@@ -16,9 +16,10 @@
 /// on x86-64 SSE2, or AVX2 where the CPU has it (AVX-512 for dvnrminf where it
 /// has that), chosen once by the dynamic linker when the library is loaded;
 /// NEON on aarch64, VSX on ppc64le. They are bound by memory bandwidth, or by
-/// the divider for dvdiv and dvinv. dvdot and dvnrm2 add in index order into one accumulator and so cost
-/// one floating-point add latency per element (about 1 ns), several times the
-/// time of a reordered sum; dvpow costs one call of pow per element.
+/// the divider for dvdiv and dvinv. dvdot and dvnrm2 add in index order into
+/// one accumulator and so cost one floating-point add latency per element
+/// (about 1 ns), several times the time of a reordered sum; dvpow costs one
+/// call of pow per element.
 #ifndef SIMULATION_BASE_DENSE_KERNELS_HPP
 #define SIMULATION_BASE_DENSE_KERNELS_HPP
 
