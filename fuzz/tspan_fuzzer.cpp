@@ -19,8 +19,6 @@
 #include "simulation_base/tspan.hpp"
 #include "tspan_model.hpp"
 
-SIMULATION_BASE_FUZZ_SETUP
-
 namespace {
 
 using simulation_base::FixedVector;
@@ -82,6 +80,71 @@ void expectSpan(const Tspan& span, const Points& points, const std::string& what
     check(bitsOf(span.distance()) == model::distanceBits(first, last), what + ": distance()");
 }
 
+// The model against worked examples of the rule, before the first input: a
+// model that misread the rule would otherwise agree with a library that
+// misread it the same way.
+void checkModelOnExamples() {
+    using limits = std::numeric_limits<double>;
+    const double nan = limits::quiet_NaN();
+    const double inf = limits::infinity();
+    const char* const ok = nullptr;
+    const char* const tooFew = model::text::kTooFew;
+    const char* const repeat = model::text::kNotUnique;
+    const char* const turns = model::text::kNotMonotonic;
+    const struct {
+        Points points;
+        const char* identifier;  // null: accepted
+    } examples[] = {
+        {{}, tooFew},
+        {{nan}, tooFew},
+        {{1}, tooFew},
+        {{1, 1}, repeat},
+        {{0.0, -0.0}, repeat},
+        {{-0.0, 0.0}, repeat},
+        {{inf, inf}, repeat},
+        {{0, 1}, ok},
+        {{1, 0}, ok},
+        {{3, 2, 1}, ok},
+        {{-0.0, 1}, ok},
+        {{-inf, 0, inf}, ok},
+        {{-1e308, 1e308}, ok},
+        {{1, 2, 1}, turns},       // equal ends run backwards; step 1 rises
+        {{0, 1, 0}, turns},
+        {{1, 0, 1}, turns},       // fails at step 2
+        {{1, 2, 0}, turns},       // fails at step 1
+        {{0, 1, 2, 1.5}, turns},  // fails at the last step
+        {{1, 2, 2}, repeat},
+        {{1, 1, 0}, repeat},
+        {{2, 1, 1}, repeat},
+        {{1, 2, 1, 1}, turns},  // the first failing step decides
+        {{3, 2, 3, 3}, turns},  // equal ends: the rise at step 2 comes first
+        {{1, 1, 2, 0}, repeat},
+        {{nan, nan}, ok},
+        {{nan, 1}, ok},
+        {{1, nan}, ok},
+        {{2, nan, 0}, ok},
+        {{0, nan, 0}, ok},
+        {{3, 2, nan}, ok},
+        {{nan, 2, 1}, ok},
+        {{0, nan, 2}, turns},
+        {{nan, 1, 2}, turns},
+        {{1, 2, nan}, turns},
+        {{nan, 1, 1}, repeat},  // the step out of the NaN falls, as the ends do
+        {{2, 1, 1, nan}, repeat},
+    };
+    for (const auto& example : examples) {
+        const model::SpanValidation got = model::validateSpan(example.points);
+        std::string shown;
+        for (double t : example.points) shown += std::to_string(t) + " ";
+        if (example.identifier == nullptr) {
+            check(got.verdict == Verdict::accepted, "model rejects the valid span " + shown);
+        } else {
+            check(got.verdict == Verdict::rejected && got.identifier == example.identifier,
+                  "model gives the wrong outcome for " + shown);
+        }
+    }
+}
+
 // Runs one constructor, holds its outcome to the model and, on acceptance,
 // the span to the points. Every constructor takes its one block before it
 // looks at a value.
@@ -111,6 +174,8 @@ void checkConstructor(const Points& points, std::size_t requests, Construct cons
 }
 
 }  // namespace
+
+SIMULATION_BASE_FUZZ_SETUP_CHECKED(checkModelOnExamples)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ByteReader in(data, size);
