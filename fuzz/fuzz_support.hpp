@@ -69,6 +69,45 @@ private:
     std::size_t position_ = 0;
 };
 
+// Reads the fuzzer's bytes front to back and then, once they are used up, a
+// pseudo-random stream seeded from all of them: a short input still decodes
+// to long vectors or columns of varied values, and a mutation anywhere in the
+// input changes what follows its end. Deterministic, so a finding replays.
+class SeededReader {
+public:
+    SeededReader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {
+        std::uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a over the input
+        for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 0x100000001B3u;
+        state_ = hash;
+    }
+
+    std::uint8_t byte() {
+        if (position_ < size_) return data_[position_++];
+        return static_cast<std::uint8_t>(next() >> 56);
+    }
+
+    std::uint64_t u64() {
+        std::uint64_t value = 0;
+        for (int i = 0; i < 8; ++i) value |= std::uint64_t{byte()} << (8 * i);
+        return value;
+    }
+
+    // The generator alone (splitmix64), for bulk choices such as which rows
+    // a long column holds; it does not advance the input.
+    std::uint64_t next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15u);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+        return z ^ (z >> 31);
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+    std::uint64_t state_ = 0;
+};
+
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
@@ -104,31 +143,37 @@ inline std::int64_t decodeIndex(ByteReader& in) {
     return static_cast<std::int64_t>(in.u64());
 }
 
-// The process-wide heap while a target runs: forwards to the default heap,
-// refuses any request above kLargestBlock (so an input never makes the
-// machine page, and a model can tell exactly which requests fail), and
-// counts the blocks outstanding.
+// The process-wide heap while a target runs: refuses any request above its
+// largest block (so an input never makes the machine page, and a model can
+// tell exactly which requests fail), and counts the blocks outstanding.
+// Blocks come from the C library itself, each exactly as large as asked for,
+// so AddressSanitizer reports an access one element past any vector whatever
+// the default heap does with its blocks. The largest block is 1 MiB unless a
+// target raises it for an input (and restores it after).
 class FuzzHeap final : public vantor::aligned_heap {
 public:
-    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
+    static constexpr std::size_t kDefaultLargestBlock = std::size_t{1} << 20;
 
-    FuzzHeap() : previous_(vantor::aligned_heap::set_instance(this)) {}
+    FuzzHeap() { vantor::aligned_heap::set_instance(this); }
 
     void* allocate(std::size_t bytes) override {
         ++requests_;
-        if (bytes > kLargestBlock) return nullptr;
-        void* block = previous_->allocate(bytes);
-        if (block != nullptr) ++outstanding_;
+        if (bytes > largestBlock_) return nullptr;
+        void* block = nullptr;
+        if (posix_memalign(&block, alignment, bytes == 0 ? 1 : bytes) != 0) return nullptr;
+        ++outstanding_;
         return block;
     }
 
     void release(void* block) override {
         if (block != nullptr) --outstanding_;
-        previous_->release(block);
+        std::free(block);
     }
 
     std::size_t requests() const { return requests_; }
     std::size_t outstanding() const { return outstanding_; }
+    std::size_t largestBlock() const { return largestBlock_; }
+    void setLargestBlock(std::size_t bytes) { largestBlock_ = bytes; }
 
     // Installed on first use and never removed or destroyed, so no release
     // can reach a destroyed heap.
@@ -138,9 +183,9 @@ public:
     }
 
 private:
-    vantor::aligned_heap* previous_;
     std::size_t requests_ = 0;
     std::size_t outstanding_ = 0;
+    std::size_t largestBlock_ = kDefaultLargestBlock;
 };
 
 // What the model says a storage request of `count` elements of `size` bytes
@@ -148,7 +193,7 @@ private:
 // error, more bytes than FuzzHeap hands out is the out-of-memory exception.
 inline Verdict storageVerdict(std::uint64_t count, std::size_t size) {
     if (count > std::numeric_limits<std::size_t>::max() / size) return Verdict::lengthError;
-    if (count * size > FuzzHeap::kLargestBlock) return Verdict::outOfMemory;
+    if (count * size > FuzzHeap::instance().largestBlock()) return Verdict::outOfMemory;
     return Verdict::accepted;
 }
 

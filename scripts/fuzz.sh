@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh test
 
-all_targets=(sparsity_pattern_fuzzer tspan_fuzzer pattern_union_fuzzer)
+all_targets=(sparsity_pattern_fuzzer tspan_fuzzer pattern_union_fuzzer dense_kernels_fuzzer)
 
 usage() { echo "usage: $0 [-t seconds | -r runs] [target...]  (targets: ${all_targets[*]})" >&2; }
 

@@ -1,0 +1,396 @@
+// SPDX-License-Identifier: Apache-2.0
+// Fuzz target: the nine dense kernels, through the exported functions and
+// through every internal path the CPU can run, against the sequential
+// definitions in dense_kernels_model.hpp, bit for bit: fuzzed lengths, raw
+// and special values, the same vector as both operands wherever the kernel
+// takes two, every rounding mode. Also: no kernel requests storage, an input
+// operand is left as it was, and operands of two lengths are refused with
+// both unchanged.
+//
+// NaN bits. An operation with one NaN operand returns that NaN quieted, and
+// an invalid operation without a NaN operand (0 / 0, inf - inf, 0 * inf)
+// returns the CPU's default NaN; the model runs the same operations on the
+// same CPU, so those bits are compared as they are. Where two NaNs meet in an
+// addition or a multiplication, which one comes out depends on the order of
+// the operands in the instruction, and the sequential definition fixes no
+// order for operations that commute: the result must then be one of those
+// NaNs, quieted, or the default NaN. Division is not commutative, so dvdiv
+// and dvinv are compared as they are everywhere; abs, max and the infinity
+// norm only select or clear a bit, so their NaNs are exact too.
+//
+// Input: a length byte (0 to 47, or with a second byte 48 to 399), a mode
+// byte (rounding mode; a second operand of another length), then the scalars
+// a and p and the elements of x and y, each a special value, a small
+// integer, a value of moderate exponent with a random significand, or raw
+// 64 bits. The input's own bytes come first, a stream seeded from them
+// follows, so every length gets varied elements.
+#include <cfenv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "dense_kernels_model.hpp"
+#include "fuzz_support.hpp"
+#include "kernel_paths.hpp"
+#include "simulation_base/dense_kernels.hpp"
+
+SIMULATION_BASE_FUZZ_SETUP
+
+namespace {
+
+using simulation_base::FixedVector;
+using namespace simulation_base::fuzz;
+using model::bitsOfDouble;
+using model::doubleOfBits;
+using Values = std::vector<double>;
+
+constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
+constexpr std::uint64_t kQuietBit = std::uint64_t{1} << 51;
+
+double decodeValue(SeededReader& in) {
+    using limits = std::numeric_limits<double>;
+    static const double kSpecial[] = {
+        0.0,
+        -0.0,
+        limits::infinity(),
+        -limits::infinity(),
+        limits::quiet_NaN(),
+        -limits::quiet_NaN(),
+        doubleOfBits(0x7FF8000000000123u),  // quiet, with a payload
+        doubleOfBits(0xFFF80000DEADBEEFu),  // quiet, negative, with a payload
+        doubleOfBits(0x7FF0000000000001u),  // signalling
+        doubleOfBits(0xFFF4000000000077u),  // signalling, negative, with a payload
+        limits::denorm_min(),
+        -limits::denorm_min(),
+        limits::min(),
+        -limits::min(),
+        limits::max(),
+        -limits::max(),
+        1.0,
+        -1.0,
+        0.5,
+        2.0,
+        3.0,
+        0.1,
+        -0.3,
+        1e16,
+        -1e16,
+        1e200,
+        1e-200,
+        1e308,
+        limits::epsilon(),
+        1.0 + limits::epsilon(),
+        1.0 / 3.0,
+        -2.5,
+    };
+    const std::uint8_t tag = in.byte();
+    if (tag < 0x40) return kSpecial[tag % 32u];
+    if (tag < 0x80) return static_cast<double>(static_cast<int>(tag) - 0x60);
+    if (tag < 0xC0) {
+        // sign, an exponent within 2^-32 .. 2^31, 52 random significand bits
+        const std::uint64_t significand = in.u64() & ((std::uint64_t{1} << 52) - 1);
+        const std::uint64_t exponent = 1023u - 32u + (tag & 0x3Fu);
+        const std::uint64_t sign = (tag & 1u) != 0 ? kSignBit : 0;
+        return doubleOfBits(sign | (exponent << 52) | significand);
+    }
+    return doubleOfBits(in.u64());
+}
+
+std::size_t decodeLength(SeededReader& in) {
+    const std::uint8_t b = in.byte();
+    if (b < 0xC0) return b % 48u;  // around the vector widths: 0 to a few steps, every tail
+    return 48u + ((std::size_t{b & 0x3Fu} << 8) | in.byte()) % 352u;
+}
+
+// --- Comparing results with the model ---
+
+// The NaN an invalid operation makes on this CPU, computed at run time.
+double defaultNaN() {
+    volatile double zero = 0.0;
+    return zero / zero;
+}
+
+std::string hex(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%a (0x%016llx)", v,
+                  static_cast<unsigned long long>(bitsOfDouble(v)));
+    return text;
+}
+
+// `got` is, where two NaNs met, one of `operands`' NaNs quieted or the
+// default NaN.
+bool admissibleNaN(double got, const Values& operands) {
+    if (!std::isnan(got)) return false;
+    if (bitsOfDouble(got) == bitsOfDouble(defaultNaN())) return true;
+    for (double v : operands) {
+        if (std::isnan(v) && (bitsOfDouble(v) | kQuietBit) == bitsOfDouble(got)) return true;
+    }
+    return false;
+}
+
+void expectBits(double got, double want, const std::string& what) {
+    check(bitsOfDouble(got) == bitsOfDouble(want),
+          what + ": got " + hex(got) + ", want " + hex(want));
+}
+
+void expectElements(const double* got, const Values& want, const std::string& what) {
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (bitsOfDouble(got[i]) == bitsOfDouble(want[i])) continue;
+        fail(what + ", element " + std::to_string(i) + ": got " + hex(got[i]) + ", want " +
+             hex(want[i]));
+    }
+}
+
+// dvaxpy: element i is exact unless two NaNs met, in a * x[i] or in the sum.
+void expectAxpy(double a, const Values& x, const Values& y0, const double* got, const Values& want,
+                const std::string& what) {
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (bitsOfDouble(got[i]) == bitsOfDouble(want[i])) continue;
+        const bool nansMet = (std::isnan(a) && std::isnan(x[i])) ||
+                             (std::isnan(a * x[i]) && std::isnan(y0[i]));
+        if (nansMet && admissibleNaN(got[i], {a, x[i], y0[i]})) continue;
+        fail(what + ", element " + std::to_string(i) + ": got " + hex(got[i]) + ", want " +
+             hex(want[i]));
+    }
+}
+
+// dvdot and dvnrm2: exact unless two NaNs met, in a product of two NaNs or in
+// the sum of a NaN partial sum and a NaN term.
+void expectDot(double got, double want, const double* x, const double* y, std::size_t n,
+               const std::string& what) {
+    if (bitsOfDouble(got) == bitsOfDouble(want)) return;
+    bool nansMet = false;
+    Values operands;
+    double s = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double p = x[i] * y[i];
+        nansMet = nansMet || (std::isnan(x[i]) && std::isnan(y[i])) ||
+                  (std::isnan(s) && std::isnan(p));
+        s = s + p;
+        operands.push_back(x[i]);
+        operands.push_back(y[i]);
+    }
+    check(nansMet && admissibleNaN(got, operands),
+          what + ": got " + hex(got) + ", want " + hex(want));
+}
+
+FixedVector<double> fixedVector(const Values& values) {
+    FixedVector<double> v(values.size(), 0.0);
+    for (std::size_t i = 0; i < values.size(); ++i) v[i] = values[i];
+    return v;
+}
+
+void expectUnchanged(const FixedVector<double>& v, const Values& values, const std::string& what) {
+    check(v.size() == values.size(), what + ": length changed");
+    expectElements(v.data(), values, what);
+}
+
+// --- The cases ---
+
+struct Operands {
+    double a;
+    double p;
+    Values x;
+    Values y;
+};
+
+// What each kernel must give, from the model, computed once per input.
+struct Expected {
+    Values divide, divideSelf, invert, power, absolute, maximum, maximumSelf, axpy, axpySelf;
+    double dot, dotSelf, norm2, normInf;
+};
+
+Expected expected(const Operands& in) {
+    const std::size_t n = in.x.size();
+    Expected e;
+    e.divide = in.y;
+    model::divide(in.x.data(), e.divide.data(), n);
+    e.divideSelf = in.x;
+    model::divide(e.divideSelf.data(), e.divideSelf.data(), n);
+    e.invert = in.x;
+    model::invert(e.invert.data(), n);
+    e.power = in.x;
+    model::power(e.power.data(), n, in.p);
+    e.absolute = in.x;
+    model::absolute(e.absolute.data(), n);
+    e.maximum = in.y;
+    model::maximum(in.x.data(), e.maximum.data(), n);
+    e.maximumSelf = in.x;
+    model::maximum(e.maximumSelf.data(), e.maximumSelf.data(), n);
+    e.axpy = in.y;
+    model::axpy(in.a, in.x.data(), e.axpy.data(), n);
+    e.axpySelf = in.x;
+    model::axpy(in.a, e.axpySelf.data(), e.axpySelf.data(), n);
+    e.dot = model::dot(in.x.data(), in.y.data(), n);
+    e.dotSelf = model::dot(in.x.data(), in.x.data(), n);
+    e.norm2 = model::norm2(in.x.data(), n);
+    e.normInf = model::normInf(in.x.data(), n);
+    return e;
+}
+
+// The exported kernels on vectors from the heap; none may request storage.
+void checkExported(const Operands& in, const Expected& e) {
+    namespace sb = simulation_base;
+    FuzzHeap& heap = FuzzHeap::instance();
+    const FixedVector<double> x = fixedVector(in.x);
+    {
+        FixedVector<double> y = fixedVector(in.y);
+        std::size_t requestsBefore = heap.requests();
+        sb::dvdiv(x, y);
+        expectElements(y.data(), e.divide, "dvdiv(x, y)");
+        check(heap.requests() == requestsBefore, "dvdiv requested storage");
+        y = fixedVector(in.y);
+        requestsBefore = heap.requests();
+        sb::dvmax(x, y);
+        check(heap.requests() == requestsBefore, "dvmax requested storage");
+        expectElements(y.data(), e.maximum, "dvmax(x, y)");
+        y = fixedVector(in.y);
+        requestsBefore = heap.requests();
+        sb::dvaxpy(in.a, x, y);
+        check(heap.requests() == requestsBefore, "dvaxpy requested storage");
+        expectAxpy(in.a, in.x, in.y, y.data(), e.axpy, "dvaxpy(a, x, y)");
+        y = fixedVector(in.y);
+        requestsBefore = heap.requests();
+        expectDot(sb::dvdot(x, y), e.dot, x.data(), y.data(), x.size(), "dvdot(x, y)");
+        expectDot(sb::dvdot(x, x), e.dotSelf, x.data(), x.data(), x.size(), "dvdot(x, x)");
+        expectDot(sb::dvnrm2(x), e.norm2, x.data(), x.data(), x.size(), "dvnrm2(x)");
+        expectBits(sb::dvnrminf(x), e.normInf, "dvnrminf(x)");
+        check(heap.requests() == requestsBefore, "a reduction requested storage");
+        expectUnchanged(y, in.y, "y, an input operand of the reductions");
+    }
+    expectUnchanged(x, in.x, "x, the input operand");
+
+    // The in-place kernels, and the two-operand ones with x as both operands:
+    // each runs on a fresh copy of x and returns it.
+    const auto inPlace = [&](const char* what, auto kernel) {
+        FixedVector<double> v = fixedVector(in.x);
+        const std::size_t requestsBefore = heap.requests();
+        kernel(v);
+        check(heap.requests() == requestsBefore, std::string(what) + " requested storage");
+        return v;
+    };
+    const auto dvinv = [](FixedVector<double>& v) { sb::dvinv(v); };
+    const auto dvpow = [&](FixedVector<double>& v) { sb::dvpow(v, in.p); };
+    const auto dvabs = [](FixedVector<double>& v) { sb::dvabs(v); };
+    const auto dvdivSelf = [](FixedVector<double>& v) { sb::dvdiv(v, v); };
+    const auto dvmaxSelf = [](FixedVector<double>& v) { sb::dvmax(v, v); };
+    const auto dvaxpySelf = [&](FixedVector<double>& v) { sb::dvaxpy(in.a, v, v); };
+    expectElements(inPlace("dvinv", dvinv).data(), e.invert, "dvinv(x)");
+    expectElements(inPlace("dvpow", dvpow).data(), e.power, "dvpow(x, p)");
+    expectElements(inPlace("dvabs", dvabs).data(), e.absolute, "dvabs(x)");
+    expectElements(inPlace("dvdiv", dvdivSelf).data(), e.divideSelf, "dvdiv(x, x)");
+    expectElements(inPlace("dvmax", dvmaxSelf).data(), e.maximumSelf, "dvmax(x, x)");
+    expectAxpy(in.a, in.x, in.x, inPlace("dvaxpy", dvaxpySelf).data(), e.axpySelf,
+               "dvaxpy(a, x, x)");
+}
+
+// The two-operand kernels on operands of two lengths: each is refused with
+// the size identifier, before it touches an element or requests storage.
+void checkMismatch(const Operands& in, const Values& other) {
+    namespace sb = simulation_base;
+    FuzzHeap& heap = FuzzHeap::instance();
+    const FixedVector<double> x = fixedVector(in.x);
+    FixedVector<double> y = fixedVector(other);
+    const auto refused = [&](const char* what, auto kernel) {
+        const std::size_t requestsBefore = heap.requests();
+        const Outcome got = capture(kernel);
+        expectVerdict(got, Verdict::rejected, simulation_base::message_id::kFixedVectorInconsistentSize,
+                      what);
+        check(heap.requests() == requestsBefore, std::string(what) + " requested storage");
+        expectUnchanged(x, in.x, std::string(what) + ", x");
+        expectUnchanged(y, other, std::string(what) + ", y");
+    };
+    refused("dvdiv, two lengths", [&] { sb::dvdiv(x, y); });
+    refused("dvmax, two lengths", [&] { sb::dvmax(x, y); });
+    refused("dvaxpy, two lengths", [&] { sb::dvaxpy(in.a, x, y); });
+    refused("dvdot, two lengths", [&] { (void)sb::dvdot(x, y); });
+    refused("dvdot, two lengths the other way", [&] { (void)sb::dvdot(y, x); });
+}
+
+// One internal path on arrays of exactly n elements, so AddressSanitizer
+// sees an access one element past either end.
+void checkPath(const KernelPath& path, const Operands& in, const Expected& e) {
+    const std::string name = std::string(path.name) + " ";
+    const std::size_t n = in.x.size();
+    const Values& x = in.x;
+    Values v;
+
+    v = in.y;
+    path.divide(x.data(), v.data(), n);
+    expectElements(v.data(), e.divide, name + "divide(x, y)");
+    v = x;
+    path.divide(v.data(), v.data(), n);
+    expectElements(v.data(), e.divideSelf, name + "divide(x, x)");
+    v = x;
+    path.invert(v.data(), n);
+    expectElements(v.data(), e.invert, name + "invert");
+    v = x;
+    path.power(v.data(), n, in.p);
+    expectElements(v.data(), e.power, name + "power");
+    v = x;
+    path.absolute(v.data(), n);
+    expectElements(v.data(), e.absolute, name + "absolute");
+    v = in.y;
+    path.maximum(x.data(), v.data(), n);
+    expectElements(v.data(), e.maximum, name + "maximum(x, y)");
+    v = x;
+    path.maximum(v.data(), v.data(), n);
+    expectElements(v.data(), e.maximumSelf, name + "maximum(x, x)");
+    v = in.y;
+    path.axpy(in.a, x.data(), v.data(), n);
+    expectAxpy(in.a, x, in.y, v.data(), e.axpy, name + "axpy(a, x, y)");
+    v = x;
+    path.axpy(in.a, v.data(), v.data(), n);
+    expectAxpy(in.a, x, x, v.data(), e.axpySelf, name + "axpy(a, x, x)");
+    expectDot(path.dot(x.data(), in.y.data(), n), e.dot, x.data(), in.y.data(), n,
+              name + "dot(x, y)");
+    expectDot(path.dot(x.data(), x.data(), n), e.dotSelf, x.data(), x.data(), n,
+              name + "dot(x, x)");
+    expectBits(path.normInf(x.data(), n), e.normInf, name + "normInf");
+    expectElements(x.data(), in.x, name + "x, the input operand");
+}
+
+const std::vector<KernelPath>& paths() {
+    static const std::vector<KernelPath> all = internalKernelPaths();
+    return all;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const int kRoundingModes[] = {FE_TONEAREST, FE_TONEAREST, FE_TONEAREST, FE_TONEAREST,
+                                         FE_DOWNWARD,  FE_UPWARD,    FE_TOWARDZERO, FE_TONEAREST};
+    SeededReader in(data, size);
+    const std::size_t n = decodeLength(in);
+    const std::uint8_t mode = in.byte();
+    Operands operands;
+    operands.a = decodeValue(in);
+    operands.p = decodeValue(in);
+    for (std::size_t i = 0; i < n; ++i) operands.x.push_back(decodeValue(in));
+    for (std::size_t i = 0; i < n; ++i) operands.y.push_back(decodeValue(in));
+    // A second operand 1 to 3 elements shorter or longer, for one input in four.
+    Values other;
+    const bool mismatch = (mode & 0x18u) == 0x18u;
+    if (mismatch) {
+        const std::size_t step = 1u + (mode >> 5) % 3u;
+        const std::size_t length = (mode & 0x80u) != 0 || n < step ? n + step : n - step;
+        for (std::size_t i = 0; i < length; ++i) other.push_back(decodeValue(in));
+    }
+
+    // Everything from the model to the last comparison runs in the input's
+    // rounding mode; the fuzzer's own code runs in the default one.
+    check(std::fesetround(kRoundingModes[mode & 7u]) == 0, "rounding mode not set");
+    {
+        const Expected e = expected(operands);
+        checkExported(operands, e);
+        for (const KernelPath& path : paths()) checkPath(path, operands, e);
+        if (mismatch) checkMismatch(operands, other);
+    }
+    check(FuzzHeap::instance().outstanding() == 0, "storage left outstanding after the input");
+    std::fesetround(FE_TONEAREST);
+    return 0;
+}
