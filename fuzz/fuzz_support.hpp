@@ -112,9 +112,10 @@ constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
 
-// A dimension or count: 0 to 8 for most bytes, else one of the values where
+// A dimension or count (from a ByteReader or a SeededReader): 0 to 8 for most bytes, else one of the values where
 // products, n + 1 and the signed view of m change behaviour.
-inline std::uint64_t decodeDimension(ByteReader& in) {
+template <class Reader>
+inline std::uint64_t decodeDimension(Reader& in) {
     static constexpr std::uint64_t kExtremes[] = {
         std::uint64_t{1} << 32,
         (std::uint64_t{1} << 32) + 1,
@@ -132,7 +133,8 @@ inline std::uint64_t decodeDimension(ByteReader& in) {
 
 // A row index or column start: -2 to 9 for most bytes, else an extreme or raw
 // 64-bit value.
-inline std::int64_t decodeIndex(ByteReader& in) {
+template <class Reader>
+inline std::int64_t decodeIndex(Reader& in) {
     static constexpr std::int64_t kExtremes[] = {
         kI64Min,     kI64Min + 1, -(std::int64_t{1} << 32), std::int64_t{1} << 32,
         kI64Max - 1, kI64Max,     std::int64_t{1} << 62,
@@ -143,22 +145,21 @@ inline std::int64_t decodeIndex(ByteReader& in) {
     return static_cast<std::int64_t>(in.u64());
 }
 
-// The process-wide heap while a target runs: refuses any request above its
-// largest block (so an input never makes the machine page, and a model can
+// The process-wide heap while a target runs: refuses any request above
+// kLargestBlock (so an input never makes the machine page, and a model can
 // tell exactly which requests fail), and counts the blocks outstanding.
 // Blocks come from the C library itself, each exactly as large as asked for,
 // so AddressSanitizer reports an access one element past any vector whatever
-// the default heap does with its blocks. The largest block is 1 MiB unless a
-// target raises it for an input (and restores it after).
+// the default heap does with its blocks.
 class FuzzHeap final : public vantor::aligned_heap {
 public:
-    static constexpr std::size_t kDefaultLargestBlock = std::size_t{1} << 20;
+    static constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 
     FuzzHeap() { vantor::aligned_heap::set_instance(this); }
 
     void* allocate(std::size_t bytes) override {
         ++requests_;
-        if (bytes > largestBlock_) return nullptr;
+        if (bytes > kLargestBlock) return nullptr;
         void* block = nullptr;
         if (posix_memalign(&block, alignment, bytes == 0 ? 1 : bytes) != 0) return nullptr;
         ++outstanding_;
@@ -172,8 +173,6 @@ public:
 
     std::size_t requests() const { return requests_; }
     std::size_t outstanding() const { return outstanding_; }
-    std::size_t largestBlock() const { return largestBlock_; }
-    void setLargestBlock(std::size_t bytes) { largestBlock_ = bytes; }
 
     // Installed on first use and never removed or destroyed, so no release
     // can reach a destroyed heap.
@@ -185,7 +184,6 @@ public:
 private:
     std::size_t requests_ = 0;
     std::size_t outstanding_ = 0;
-    std::size_t largestBlock_ = kDefaultLargestBlock;
 };
 
 // What the model says a storage request of `count` elements of `size` bytes
@@ -193,7 +191,7 @@ private:
 // error, more bytes than FuzzHeap hands out is the out-of-memory exception.
 inline Verdict storageVerdict(std::uint64_t count, std::size_t size) {
     if (count > std::numeric_limits<std::size_t>::max() / size) return Verdict::lengthError;
-    if (count * size > FuzzHeap::instance().largestBlock()) return Verdict::outOfMemory;
+    if (count * size > FuzzHeap::kLargestBlock) return Verdict::outOfMemory;
     return Verdict::accepted;
 }
 
