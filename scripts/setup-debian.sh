@@ -9,6 +9,7 @@
 #   scripts/setup-debian.sh abi     build + the ABI tools (abidw, abidiff)
 #   scripts/setup-debian.sh deb     build + what CPack needs for .deb packages
 #   scripts/setup-debian.sh lint    build + clang-format and clang-tidy
+#   scripts/setup-debian.sh llvm    build + LLVM's profile and coverage tools
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf libboost-dev)
@@ -19,6 +20,7 @@ matrix=(googletest libgtest-dev libgmock-dev clang libc++-dev libc++abi-dev)
 abi=(abigail-tools)
 deb=(dpkg-dev file)
 lint=(clang-format clang-tidy)
+llvm=(llvm-14)
 
 # Each group is installed on its own, with one line before and one after, so
 # a fresh machine shows what it is doing while apt itself stays quiet.
@@ -26,7 +28,7 @@ groups=(build)
 for group in "$@"; do
     case "$group" in
         build) ;;
-        test|bench|docs|matrix|abi|deb|lint) groups+=("$group") ;;
+        test|bench|docs|matrix|abi|deb|lint|llvm) groups+=("$group") ;;
         *) echo "unknown group: $group" >&2; exit 2 ;;
     esac
 done
