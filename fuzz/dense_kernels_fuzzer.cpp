@@ -18,7 +18,8 @@
 // and dvinv are compared as they are everywhere; abs, max and the infinity
 // norm only select or clear a bit, so their NaNs are exact too.
 //
-// Input: a length byte (0 to 47, or with a second byte 48 to 399), a mode
+// Input: a length byte (0 to 47, or with a second byte 48 to 399 or, rarely,
+// about 4096), a mode
 // byte (rounding mode; a second operand of another length), then the scalars
 // a and p and the elements of x and y, each a special value, a small
 // integer, a value of moderate exponent with a random significand, or raw
@@ -100,9 +101,12 @@ double decodeValue(SeededReader& in) {
     return doubleOfBits(in.u64());
 }
 
+// 0 to 47 (a few steps of every path, every tail), 48 to 399, or for 0xFF
+// 4090 to 4153: across 4096, past which the infinity norm prefetches.
 std::size_t decodeLength(SeededReader& in) {
     const std::uint8_t b = in.byte();
-    if (b < 0xC0) return b % 48u;  // around the vector widths: 0 to a few steps, every tail
+    if (b < 0xC0) return b % 48u;
+    if (b == 0xFF) return 4090u + in.byte() % 64u;
     return 48u + ((std::size_t{b & 0x3Fu} << 8) | in.byte()) % 352u;
 }
 

@@ -47,13 +47,16 @@ for target in "${targets[@]}"; do
     mkdir -p "$work" "$findings"
     echo "== $target ${budget[*]}"
     # -max_len: every decoder reads less than this; -timeout: seconds per input.
+    # -entropic_scale_per_exec_time: inputs that take long (the union target's
+    # long columns) are picked less often, so the quick ones keep their share.
     if ! build/fuzz/fuzz/"$target" "${budget[@]}" -max_len=1024 -timeout=10 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$findings/" "$work" "fuzz/corpus/$name" \
+        -entropic_scale_per_exec_time=1 -print_final_stats=1 -artifact_prefix="$findings/" \
+        "$work" "fuzz/corpus/$name" \
         >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "FAILED: $target found a fault; input in $findings/, full log $log" >&2
         exit 1
     fi
-    grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' "$log" || true
+    grep -E '^(#[0-9]+[[:space:]]+DONE|Done|stat::number_of_executed_units|stat::new_units_added)' "$log" || true
 done
 echo "fuzzing clean: ${targets[*]}"
