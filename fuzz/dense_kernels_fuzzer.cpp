@@ -154,8 +154,8 @@ void expectAxpy(double a, const Values& x, const Values& y0, const double* got, 
                 const std::string& what) {
     for (std::size_t i = 0; i < want.size(); ++i) {
         if (bitsOfDouble(got[i]) == bitsOfDouble(want[i])) continue;
-        const bool nansMet = (std::isnan(a) && std::isnan(x[i])) ||
-                             (std::isnan(a * x[i]) && std::isnan(y0[i]));
+        const bool nansMet =
+            (std::isnan(a) && std::isnan(x[i])) || (std::isnan(a * x[i]) && std::isnan(y0[i]));
         if (nansMet && admissibleNaN(got[i], {a, x[i], y0[i]})) continue;
         fail(what + ", element " + std::to_string(i) + ": got " + hex(got[i]) + ", want " +
              hex(want[i]));
@@ -172,8 +172,8 @@ void expectDot(double got, double want, const double* x, const double* y, std::s
     double s = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double p = x[i] * y[i];
-        nansMet = nansMet || (std::isnan(x[i]) && std::isnan(y[i])) ||
-                  (std::isnan(s) && std::isnan(p));
+        nansMet =
+            nansMet || (std::isnan(x[i]) && std::isnan(y[i])) || (std::isnan(s) && std::isnan(p));
         s = s + p;
         operands.push_back(x[i]);
         operands.push_back(y[i]);
@@ -302,8 +302,8 @@ void checkMismatch(const Operands& in, const Values& other) {
     const auto refused = [&](const char* what, auto kernel) {
         const std::size_t requestsBefore = heap.requests();
         const Outcome got = capture(kernel);
-        expectVerdict(got, Verdict::rejected, simulation_base::message_id::kFixedVectorInconsistentSize,
-                      what);
+        expectVerdict(got, Verdict::rejected,
+                      simulation_base::message_id::kFixedVectorInconsistentSize, what);
         check(heap.requests() == requestsBefore, std::string(what) + " requested storage");
         expectUnchanged(x, in.x, std::string(what) + ", x");
         expectUnchanged(y, other, std::string(what) + ", y");
@@ -366,8 +366,10 @@ const std::vector<KernelPath>& paths() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const int kRoundingModes[] = {FE_TONEAREST, FE_TONEAREST, FE_TONEAREST, FE_TONEAREST,
-                                         FE_DOWNWARD,  FE_UPWARD,    FE_TOWARDZERO, FE_TONEAREST};
+    static const int kRoundingModes[] = {
+        FE_TONEAREST, FE_TONEAREST, FE_TONEAREST, FE_TONEAREST,   // 0 to 4: the default
+        FE_TONEAREST, FE_DOWNWARD,  FE_UPWARD,    FE_TOWARDZERO,  // 5, 6, 7
+    };
     SeededReader in(data, size);
     const std::size_t n = decodeLength(in);
     const std::uint8_t mode = in.byte();

@@ -112,8 +112,8 @@ constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
 
-// A dimension or count (from a ByteReader or a SeededReader): 0 to 8 for most bytes, else one of the values where
-// products, n + 1 and the signed view of m change behaviour.
+// A dimension or count (from a ByteReader or a SeededReader): 0 to 8 for most bytes, else one of
+// the values where products, n + 1 and the signed view of m change behaviour.
 template <class Reader>
 inline std::uint64_t decodeDimension(Reader& in) {
     static constexpr std::uint64_t kExtremes[] = {

@@ -28,8 +28,8 @@
 //
 // With SIMULATION_BASE_FUZZ_STATS set in the environment, each long-column
 // input prints the longest columns its unions merged, one line to stderr.
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +100,9 @@ std::vector<std::int64_t> decodeLongColumn(SeededReader& in, std::uint64_t m,
         case 0:  // empty
             break;
         case 1:  // one row: the first, the last, or any
-            rows.push_back(parameter < 0x40 ? 0 : parameter < 0x80 ? row(m - 1) : row(in.next() % m));
+            rows.push_back(parameter < 0x40   ? 0
+                           : parameter < 0x80 ? row(m - 1)
+                                              : row(in.next() % m));
             break;
         case 2:  // each row with probability (parameter + 1) / 256
             for (std::uint64_t r = 0; r < m; ++r) {
@@ -151,7 +153,8 @@ model::Pattern decodeLongPattern(SeededReader& in, std::uint64_t m, std::uint64_
     for (std::uint64_t j = 0; j < n; ++j) {
         std::vector<std::int64_t> otherRows;
         if (other != nullptr && j < other->n) {
-            otherRows.assign(other->ir.begin() + other->jc[j], other->ir.begin() + other->jc[j + 1]);
+            otherRows.assign(other->ir.begin() + other->jc[j],
+                             other->ir.begin() + other->jc[j + 1]);
         }
         const std::vector<std::int64_t> rows =
             decodeLongColumn(in, m, other != nullptr && j < other->n ? &otherRows : nullptr);

@@ -108,7 +108,7 @@ void checkModelOnExamples() {
         {{-0.0, 1}, ok},
         {{-inf, 0, inf}, ok},
         {{-1e308, 1e308}, ok},
-        {{1, 2, 1}, turns},       // equal ends run backwards; step 1 rises
+        {{1, 2, 1}, turns},  // equal ends run backwards; step 1 rises
         {{0, 1, 0}, turns},
         {{1, 0, 1}, turns},       // fails at step 2
         {{1, 2, 0}, turns},       // fails at step 1
