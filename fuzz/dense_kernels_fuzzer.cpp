@@ -18,13 +18,15 @@
 // and dvinv are compared as they are everywhere; abs, max and the infinity
 // norm only select or clear a bit, so their NaNs are exact too.
 //
-// Input: a length byte (0 to 47, or with a second byte 48 to 399 or, rarely,
-// about 4096), a mode
-// byte (rounding mode; a second operand of another length), then the scalars
-// a and p and the elements of x and y, each a special value, a small
-// integer, a value of moderate exponent with a random significand, or raw
-// 64 bits. The input's own bytes come first, a stream seeded from them
-// follows, so every length gets varied elements.
+// Input: a length byte (0 to 47; with a second byte 48 to 399; rarely about
+// 4096), a mode byte (rounding mode; a second operand of another length),
+// then the scalars a and p and the elements of x and y, each a special
+// value, a small integer, a value of moderate exponent with a random
+// significand, or raw 64 bits, and last whether the internal paths' arrays
+// start on the allocator's alignment or 8 bytes off it. The input's own
+// bytes come first, a stream seeded from them follows, so every length gets
+// varied elements.
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstddef>
@@ -315,47 +317,86 @@ void checkMismatch(const Operands& in, const Values& other) {
     refused("dvdot, two lengths the other way", [&] { (void)sb::dvdot(y, x); });
 }
 
-// One internal path on arrays of exactly n elements, so AddressSanitizer
-// sees an access one element past either end.
-void checkPath(const KernelPath& path, const Operands& in, const Expected& e) {
-    const std::string name = std::string(path.name) + " ";
-    const std::size_t n = in.x.size();
-    const Values& x = in.x;
-    Values v;
+// A copy of some values in an array that ends where they end, so
+// AddressSanitizer sees an access one element past it. Shifted, the array
+// starts one element into its block: 8 bytes off the allocator's 16-byte
+// alignment, so a path that steps to an aligned boundary first takes its
+// other branch.
+class Placed {
+public:
+    Placed(const Values& values, bool shifted)
+        : storage_(values.size() + (shifted ? 1u : 0u)),
+          data_(storage_.data() + (shifted ? 1 : 0)) {
+        std::copy(values.begin(), values.end(), data_);
+    }
+    Placed(const Placed&) = delete;
+    Placed& operator=(const Placed&) = delete;
 
-    v = in.y;
-    path.divide(x.data(), v.data(), n);
-    expectElements(v.data(), e.divide, name + "divide(x, y)");
-    v = x;
-    path.divide(v.data(), v.data(), n);
-    expectElements(v.data(), e.divideSelf, name + "divide(x, x)");
-    v = x;
-    path.invert(v.data(), n);
-    expectElements(v.data(), e.invert, name + "invert");
-    v = x;
-    path.power(v.data(), n, in.p);
-    expectElements(v.data(), e.power, name + "power");
-    v = x;
-    path.absolute(v.data(), n);
-    expectElements(v.data(), e.absolute, name + "absolute");
-    v = in.y;
-    path.maximum(x.data(), v.data(), n);
-    expectElements(v.data(), e.maximum, name + "maximum(x, y)");
-    v = x;
-    path.maximum(v.data(), v.data(), n);
-    expectElements(v.data(), e.maximumSelf, name + "maximum(x, x)");
-    v = in.y;
-    path.axpy(in.a, x.data(), v.data(), n);
-    expectAxpy(in.a, x, in.y, v.data(), e.axpy, name + "axpy(a, x, y)");
-    v = x;
-    path.axpy(in.a, v.data(), v.data(), n);
-    expectAxpy(in.a, x, x, v.data(), e.axpySelf, name + "axpy(a, x, x)");
-    expectDot(path.dot(x.data(), in.y.data(), n), e.dot, x.data(), in.y.data(), n,
-              name + "dot(x, y)");
+    double* data() { return data_; }
+
+private:
+    Values storage_;
+    double* data_;
+};
+
+// One internal path on arrays that end where the operands end.
+void checkPath(const KernelPath& path, const Operands& in, const Expected& e, bool shifted) {
+    const std::string name = std::string(path.name) + (shifted ? " (shifted) " : " ");
+    const std::size_t n = in.x.size();
+    Placed x(in.x, shifted);
+    Placed y(in.y, shifted);
+    const auto copyOf = [&](const Values& values) { return Placed(values, shifted); };
+    {
+        Placed v = copyOf(in.y);
+        path.divide(x.data(), v.data(), n);
+        expectElements(v.data(), e.divide, name + "divide(x, y)");
+    }
+    {
+        Placed v = copyOf(in.x);
+        path.divide(v.data(), v.data(), n);
+        expectElements(v.data(), e.divideSelf, name + "divide(x, x)");
+    }
+    {
+        Placed v = copyOf(in.x);
+        path.invert(v.data(), n);
+        expectElements(v.data(), e.invert, name + "invert");
+    }
+    {
+        Placed v = copyOf(in.x);
+        path.power(v.data(), n, in.p);
+        expectElements(v.data(), e.power, name + "power");
+    }
+    {
+        Placed v = copyOf(in.x);
+        path.absolute(v.data(), n);
+        expectElements(v.data(), e.absolute, name + "absolute");
+    }
+    {
+        Placed v = copyOf(in.y);
+        path.maximum(x.data(), v.data(), n);
+        expectElements(v.data(), e.maximum, name + "maximum(x, y)");
+    }
+    {
+        Placed v = copyOf(in.x);
+        path.maximum(v.data(), v.data(), n);
+        expectElements(v.data(), e.maximumSelf, name + "maximum(x, x)");
+    }
+    {
+        Placed v = copyOf(in.y);
+        path.axpy(in.a, x.data(), v.data(), n);
+        expectAxpy(in.a, in.x, in.y, v.data(), e.axpy, name + "axpy(a, x, y)");
+    }
+    {
+        Placed v = copyOf(in.x);
+        path.axpy(in.a, v.data(), v.data(), n);
+        expectAxpy(in.a, in.x, in.x, v.data(), e.axpySelf, name + "axpy(a, x, x)");
+    }
+    expectDot(path.dot(x.data(), y.data(), n), e.dot, x.data(), y.data(), n, name + "dot(x, y)");
     expectDot(path.dot(x.data(), x.data(), n), e.dotSelf, x.data(), x.data(), n,
               name + "dot(x, x)");
     expectBits(path.normInf(x.data(), n), e.normInf, name + "normInf");
-    expectElements(x.data(), in.x, name + "x, the input operand");
+    expectElements(x.data(), in.x, name + "x, an input operand");
+    expectElements(y.data(), in.y, name + "y, an input operand of dot");
 }
 
 const std::vector<KernelPath>& paths() {
@@ -386,6 +427,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t length = (mode & 0x80u) != 0 || n < step ? n + step : n - step;
         for (std::size_t i = 0; i < length; ++i) other.push_back(decodeValue(in));
     }
+    // Read last, so the inputs above keep their meaning: where the internal
+    // paths' arrays start.
+    const bool shifted = (in.byte() & 1u) != 0;
 
     // Everything from the model to the last comparison runs in the input's
     // rounding mode; the fuzzer's own code runs in the default one.
@@ -393,7 +437,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const Expected e = expected(operands);
         checkExported(operands, e);
-        for (const KernelPath& path : paths()) checkPath(path, operands, e);
+        for (const KernelPath& path : paths()) checkPath(path, operands, e, shifted);
         if (mismatch) checkMismatch(operands, other);
     }
     check(FuzzHeap::instance().outstanding() == 0, "storage left outstanding after the input");
