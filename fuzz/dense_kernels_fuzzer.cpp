@@ -47,8 +47,8 @@ namespace {
 
 using simulation_base::FixedVector;
 using namespace simulation_base::fuzz;
-using model::bitsOfDouble;
-using model::doubleOfBits;
+using model::bitsOf;
+using model::fromBits;
 using Values = std::vector<double>;
 
 constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
@@ -63,10 +63,10 @@ double decodeValue(SeededReader& in) {
         -limits::infinity(),
         limits::quiet_NaN(),
         -limits::quiet_NaN(),
-        doubleOfBits(0x7FF8000000000123u),  // quiet, with a payload
-        doubleOfBits(0xFFF80000DEADBEEFu),  // quiet, negative, with a payload
-        doubleOfBits(0x7FF0000000000001u),  // signalling
-        doubleOfBits(0xFFF4000000000077u),  // signalling, negative, with a payload
+        fromBits(0x7FF8000000000123u),  // quiet, with a payload
+        fromBits(0xFFF80000DEADBEEFu),  // quiet, negative, with a payload
+        fromBits(0x7FF0000000000001u),  // signalling
+        fromBits(0xFFF4000000000077u),  // signalling, negative, with a payload
         limits::denorm_min(),
         -limits::denorm_min(),
         limits::min(),
@@ -98,9 +98,9 @@ double decodeValue(SeededReader& in) {
         const std::uint64_t significand = in.u64() & ((std::uint64_t{1} << 52) - 1);
         const std::uint64_t exponent = 1023u - 32u + (tag & 0x3Fu);
         const std::uint64_t sign = (tag & 1u) != 0 ? kSignBit : 0;
-        return doubleOfBits(sign | (exponent << 52) | significand);
+        return fromBits(sign | (exponent << 52) | significand);
     }
-    return doubleOfBits(in.u64());
+    return fromBits(in.u64());
 }
 
 // 0 to 47 (a few steps of every path, every tail), 48 to 399, or for 0xFF
@@ -123,7 +123,7 @@ double defaultNaN() {
 std::string hex(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%a (0x%016llx)", v,
-                  static_cast<unsigned long long>(bitsOfDouble(v)));
+                  static_cast<unsigned long long>(bitsOf(v)));
     return text;
 }
 
@@ -131,21 +131,20 @@ std::string hex(double v) {
 // default NaN.
 bool admissibleNaN(double got, const Values& operands) {
     if (!std::isnan(got)) return false;
-    if (bitsOfDouble(got) == bitsOfDouble(defaultNaN())) return true;
+    if (bitsOf(got) == bitsOf(defaultNaN())) return true;
     for (double v : operands) {
-        if (std::isnan(v) && (bitsOfDouble(v) | kQuietBit) == bitsOfDouble(got)) return true;
+        if (std::isnan(v) && (bitsOf(v) | kQuietBit) == bitsOf(got)) return true;
     }
     return false;
 }
 
 void expectBits(double got, double want, const std::string& what) {
-    check(bitsOfDouble(got) == bitsOfDouble(want),
-          what + ": got " + hex(got) + ", want " + hex(want));
+    check(bitsOf(got) == bitsOf(want), what + ": got " + hex(got) + ", want " + hex(want));
 }
 
 void expectElements(const double* got, const Values& want, const std::string& what) {
     for (std::size_t i = 0; i < want.size(); ++i) {
-        if (bitsOfDouble(got[i]) == bitsOfDouble(want[i])) continue;
+        if (bitsOf(got[i]) == bitsOf(want[i])) continue;
         fail(what + ", element " + std::to_string(i) + ": got " + hex(got[i]) + ", want " +
              hex(want[i]));
     }
@@ -155,7 +154,7 @@ void expectElements(const double* got, const Values& want, const std::string& wh
 void expectAxpy(double a, const Values& x, const Values& y0, const double* got, const Values& want,
                 const std::string& what) {
     for (std::size_t i = 0; i < want.size(); ++i) {
-        if (bitsOfDouble(got[i]) == bitsOfDouble(want[i])) continue;
+        if (bitsOf(got[i]) == bitsOf(want[i])) continue;
         const bool nansMet =
             (std::isnan(a) && std::isnan(x[i])) || (std::isnan(a * x[i]) && std::isnan(y0[i]));
         if (nansMet && admissibleNaN(got[i], {a, x[i], y0[i]})) continue;
@@ -168,7 +167,7 @@ void expectAxpy(double a, const Values& x, const Values& y0, const double* got, 
 // the sum of a NaN partial sum and a NaN term.
 void expectDot(double got, double want, const double* x, const double* y, std::size_t n,
                const std::string& what) {
-    if (bitsOfDouble(got) == bitsOfDouble(want)) return;
+    if (bitsOf(got) == bitsOf(want)) return;
     bool nansMet = false;
     Values operands;
     double s = 0.0;

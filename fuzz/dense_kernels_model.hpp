@@ -11,21 +11,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "model_bits.hpp"
 
 namespace simulation_base::fuzz::model {
-
-inline std::uint64_t bitsOfDouble(double x) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
-}
-
-inline double doubleOfBits(std::uint64_t bits) {
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 // y[i] = x[i] / y[i]
 inline void divide(const double* x, double* y, std::size_t n) {
@@ -43,9 +32,7 @@ inline void power(double* x, std::size_t n, double p) {
 }
 
 // x[i] = x[i] with bit 63 cleared
-inline double clearSign(double v) {
-    return doubleOfBits(bitsOfDouble(v) & ~(std::uint64_t{1} << 63));
-}
+inline double clearSign(double v) { return fromBits(bitsOf(v) & ~(std::uint64_t{1} << 63)); }
 inline void absolute(double* x, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) x[i] = clearSign(x[i]);
 }

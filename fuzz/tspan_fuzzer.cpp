@@ -9,7 +9,6 @@
 // zeros), the point before it plus a small step, or raw 64 bits.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -25,13 +24,8 @@ using simulation_base::FixedVector;
 using simulation_base::Tspan;
 using namespace simulation_base::fuzz;
 using model::bitsOf;
+using model::fromBits;
 using Points = std::vector<double>;
-
-double fromBits(std::uint64_t bits) {
-    double x = 0;
-    std::memcpy(&x, &bits, sizeof x);
-    return x;
-}
 
 double decodePoint(ByteReader& in, double previous) {
     using limits = std::numeric_limits<double>;

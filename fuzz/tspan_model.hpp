@@ -28,9 +28,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
+#include "model_bits.hpp"
 #include "model_verdict.hpp"
 
 namespace simulation_base::fuzz::model {
@@ -92,12 +92,6 @@ inline SpanValidation validateSpan(const std::vector<double>& t) {
     const auto firstAgainst = std::find(steps.begin(), steps.end(), against);
     if (firstEqual < firstAgainst) return {Verdict::rejected, text::kNotUnique};
     return {Verdict::rejected, text::kNotMonotonic};
-}
-
-inline std::uint64_t bitsOf(double x) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &x, sizeof bits);
-    return bits;
 }
 
 inline std::uint64_t directionBits(double first, double last) {
