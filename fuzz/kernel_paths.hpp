@@ -4,9 +4,9 @@
 // private header's functions, so a change in how the library arranges its
 // paths is met here alone.
 //
-// Today the private header has a baseline path (SSE2) and an AVX2 path for
-// the element-wise kernels and the infinity norm, and one common version of
-// pow and of the dot product that both use.
+// The private header lists its paths in kernels::kPaths (one entry per
+// instruction set, with a test of whether this CPU has it); pow and the dot
+// product have one version, in kernels::common, that every path shares.
 #ifndef SIMULATION_BASE_FUZZ_KERNEL_PATHS_HPP
 #define SIMULATION_BASE_FUZZ_KERNEL_PATHS_HPP
 
@@ -33,15 +33,11 @@ struct KernelPath {
 // The paths this CPU can run.
 inline std::vector<KernelPath> internalKernelPaths() {
     namespace k = simulation_base::kernels;
-    std::vector<KernelPath> paths = {
-        {"baseline", k::baseline::divide, k::baseline::invert, k::common::power,
-         k::baseline::absolute, k::baseline::maximum, k::baseline::axpy, k::common::dot,
-         k::baseline::normInf},
-    };
-    if (__builtin_cpu_supports("avx2")) {
-        paths.push_back({"avx2", k::avx2::divide, k::avx2::invert, k::common::power,
-                         k::avx2::absolute, k::avx2::maximum, k::avx2::axpy, k::common::dot,
-                         k::avx2::normInf});
+    std::vector<KernelPath> paths;
+    for (const k::Path& path : k::kPaths) {
+        if (!path.available()) continue;
+        paths.push_back({path.name, path.divide, path.invert, k::common::power, path.absolute,
+                         path.maximum, path.axpy, k::common::dot, path.normInf});
     }
     return paths;
 }
