@@ -22,7 +22,7 @@ isa=$(grep -m1 -o -w -E 'avx512f|avx2' /proc/cpuinfo | sort -u | tr '\n' ' ' || 
 isa=$(echo "$isa" | sed -e 's/avx2/AVX2/' -e 's/avx512f/AVX-512F/' -e 's/ *$//' -e 's/ /, /g')
 os=$(. /etc/os-release && echo "$PRETTY_NAME")
 compiler=$(g++ -dumpfullversion)
-echo "$model, $(nproc) CPUs (${isa:-SSE2}), $os, GCC $compiler" >"$out/machine.txt"
+echo "$model, $(nproc --all) CPUs (${isa:-SSE2}), $os, GCC $compiler" >"$out/machine.txt"
 echo "${NOTE:-Each figure is the best of $repetitions repetitions, since other work on the machine only slows a run.}" >"$out/note.txt"
 for bench in dense_kernels patterns; do
     echo "running bench_$bench ..."
