@@ -119,10 +119,8 @@ for arch in "${arches[@]}"; do
     ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --no-tests=error 2>&1 |
         tee "$log" || failed+=("$arch")
     echo "cross: $arch: configure and build $built s, tests $((SECONDS - start)) s"
-    # CTest's closing line: "100% tests passed, 0 tests failed out of 109".
-    line=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
-    if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-        summary+=("$arch: $((BASH_REMATCH[2] - BASH_REMATCH[1]))/${BASH_REMATCH[2]} passed")
+    if counts=$(scripts/ctest-summary.sh "$log"); then
+        summary+=("$arch: $counts")
     else
         summary+=("$arch: no test run, see $log")
     fi

@@ -13,12 +13,8 @@ status=0
 for preset in dev asan tsan; do
     log="build/test-$preset.log"
     cmake --workflow --preset "$preset" 2>&1 | tee "$log" || status=1
-    # CTest's closing line: "100% tests passed, 0 tests failed out of 77".
-    line=$(grep -E '[0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1 || true)
-    if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-        failed=${BASH_REMATCH[1]}
-        total=${BASH_REMATCH[2]}
-        summary+=("$preset: $((total - failed))/$total passed")
+    if counts=$(scripts/ctest-summary.sh "$log"); then
+        summary+=("$preset: $counts")
     else
         summary+=("$preset: no test run (configure or build failed, see $log)")
     fi
