@@ -111,8 +111,8 @@ self_test() {
 self_test
 
 status=0
-for spec in simulation_base_types:include:"$build"/include vantor_foundation:foundation/include; do
-    IFS=: read -r name headers generated_headers <<<"$spec"
+for library_entry in simulation_base_types:include:"$build"/include vantor_foundation:foundation/include; do
+    IFS=: read -r name headers generated_headers <<<"$library_entry"
     library=$(find "$build" -name "lib$name.so.*.*.*" -type f | head -n 1)
     baseline=abi/lib$name.abi
     dump=$current/lib$name.abi
