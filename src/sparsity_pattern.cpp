@@ -25,9 +25,10 @@ bool productFits(std::uint64_t m, std::uint64_t n, std::uint64_t& product) {
 // The flat scans of the validating constructor's fast path. Each is a loop
 // without early exits or branches on the data, so the compiler vectorises it.
 // The baseline x86-64 target has no 64-bit vector comparison and AVX2 has
-// one, so on x86-64 each scan also exists as an AVX2 version (below); as for
-// the dense kernels, GCC's function multiversioning resolves each pair once,
-// at load time, from the CPU's features.
+// one, so on x86-64 each scan also exists as an AVX2 version (below), and
+// function multiversioning resolves each pair once, at load time, from the
+// CPU's features. (The dense kernels resolve their own ifuncs instead, since
+// their tests and fuzz target must also call every path directly.)
 #define SIMULATION_BASE_INLINE inline __attribute__((always_inline))
 
 // Whether jc[c + 1] < jc[c] for any c = 0 .. n - 1.

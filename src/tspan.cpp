@@ -38,8 +38,8 @@ inline __attribute__((always_inline)) bool allStepsHoldBody(const double* t, std
 }
 
 // GCC vectorises these loops for AVX2, not for the baseline x86-64 target;
-// as for the dense kernels, function multiversioning resolves the pair once,
-// at load time, from the CPU's features.
+// function multiversioning resolves the pair once, at load time, from the
+// CPU's features.
 #if defined(__x86_64__)
 #if defined(__clang__)
 #pragma clang diagnostic push
