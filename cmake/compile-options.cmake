@@ -25,22 +25,33 @@ set(SIMULATION_BASE_IEEE_FLAGS
 # out (-Ofast always adds it).
 set(SIMULATION_BASE_IEEE_LINK_FLAGS -fno-fast-math -fno-unsafe-math-optimizations)
 
-# A shared library of this project: warnings, IEEE arithmetic and no fused
+# A library of this project: warnings, IEEE arithmetic and no fused
 # multiply-add whatever flags or -march the user passes (results must be bit
 # for bit those of the sequential definitions), calls within the library
-# bound locally, a linker version script that keeps the dynamic symbol table
-# to the API, a run path that finds the sibling library wherever the prefix
-# is moved, and no unloading: the library keeps process-lifetime state (the
-# default heap, kernels resolved at load) and its exceptions point into it,
-# so dlclose of a plugin that brought it in must leave it mapped.
-function(simulation_base_library_options target version_script)
+# bound locally. For an ELF shared library also a linker version script that
+# keeps the dynamic symbol table to the API, a run path that finds the
+# sibling library wherever the prefix is moved, and no unloading: the library
+# keeps process-lifetime state (the default heap, the table of CPU-specific
+# paths) and its exceptions point into it, so dlclose of a plugin that
+# brought it in must leave it mapped. A Windows DLL exports only what its
+# export macro marks, and finds its sibling DLL beside it. A static library
+# on Windows tells every caller, through <static_definition>, that its export
+# macro must not import.
+function(simulation_base_library_options target version_script static_definition)
     target_compile_options(${target} PRIVATE
         ${SIMULATION_BASE_WARNINGS} -fno-semantic-interposition ${SIMULATION_BASE_IEEE_FLAGS})
-    target_link_options(${target} PRIVATE
-        "LINKER:--version-script=${version_script}" "LINKER:--no-undefined"
-        "LINKER:-z,nodelete" ${SIMULATION_BASE_IEEE_LINK_FLAGS})
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
-    set_target_properties(${target} PROPERTIES
-        BUILD_RPATH_USE_ORIGIN ON
-        INSTALL_RPATH "$ORIGIN")
+    target_link_options(${target} PRIVATE ${SIMULATION_BASE_IEEE_LINK_FLAGS})
+    if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+        target_link_options(${target} PRIVATE
+            "LINKER:--version-script=${version_script}" "LINKER:--no-undefined"
+            "LINKER:-z,nodelete")
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
+        set_target_properties(${target} PROPERTIES
+            BUILD_RPATH_USE_ORIGIN ON
+            INSTALL_RPATH "$ORIGIN")
+    endif()
+    get_target_property(type ${target} TYPE)
+    if(WIN32 AND type STREQUAL "STATIC_LIBRARY")
+        target_compile_definitions(${target} PUBLIC ${static_definition})
+    endif()
 endfunction()

@@ -59,6 +59,14 @@ install(FILES
 # valid wherever the prefix goes.
 file(RELATIVE_PATH SIMULATION_BASE_PC_TO_PREFIX
     "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+# A static build on Windows: its callers define what keeps the export macros
+# from importing, as the CMake targets tell their users.
+set(VANTOR_PC_DEFINITIONS "")
+get_target_property(simulation_base_library_type simulation_base_types TYPE)
+if(WIN32 AND simulation_base_library_type STREQUAL "STATIC_LIBRARY")
+    string(APPEND SIMULATION_BASE_PC_DEFINITIONS " -DSIMULATION_BASE_STATIC")
+    set(VANTOR_PC_DEFINITIONS " -DVANTOR_STATIC")
+endif()
 foreach(pc_name IN ITEMS vantor_foundation simulation_base_types)
     configure_file(cmake/${pc_name}.pc.in ${PROJECT_BINARY_DIR}/${pc_name}.pc @ONLY)
     install(FILES ${PROJECT_BINARY_DIR}/${pc_name}.pc

@@ -85,9 +85,16 @@ foreach(variant IN ITEMS add_subdirectory FetchContent FetchContent:install)
         ENVIRONMENT "${SIMULATION_BASE_TEST_ENVIRONMENT}")
 endforeach()
 
-add_test(NAME packaging.exported_symbols
-    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.sh
-        $<TARGET_FILE:simulation_base_types>
-        ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.txt)
-set_property(TEST packaging.pkgconfig_consumer packaging.exported_symbols
+if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
+    add_test(NAME packaging.exported_symbols
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.sh
+            $<TARGET_FILE:simulation_base_types>
+            ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.txt)
+    set_property(TEST packaging.exported_symbols
+        APPEND PROPERTY ENVIRONMENT ${PACKAGING_TOOL_ENVIRONMENT})
+else()
+    simulation_base_skip_test(packaging.exported_symbols
+        "reads the ELF dynamic symbol table, which a DLL does not have")
+endif()
+set_property(TEST packaging.pkgconfig_consumer
     APPEND PROPERTY ENVIRONMENT ${PACKAGING_TOOL_ENVIRONMENT})

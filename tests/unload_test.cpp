@@ -83,7 +83,7 @@ std::string loadRaiseUnloadUse(int mode) {
         if (std::strcmp(e.what(), kRejection) != 0) failure += "what() of the kept rejection; ";
         if (identifier(&kept) != e.what()) failure += "identifier() of the kept rejection; ";
         alignas(vantor::MessageException) unsigned char storage[sizeof(vantor::MessageException)];
-        auto* const copy = reinterpret_cast<vantor::MessageException*>(storage);
+        auto* const copy = static_cast<vantor::MessageException*>(static_cast<void*>(storage));
         copyConstruct(copy, &kept);
         const std::exception* const asException = copy;
         if (std::strcmp(asException->what(), kRejection) != 0) failure += "what() of a copy; ";
