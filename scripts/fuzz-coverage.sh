@@ -21,7 +21,7 @@ sources_of() {
     case "$1" in
         sparsity_pattern_fuzzer | pattern_union_fuzzer) echo src/sparsity_pattern.cpp ;;
         tspan_fuzzer) echo src/tspan.cpp ;;
-        dense_kernels_fuzzer) echo src/dense_kernels.cpp src/dense_kernels_impl.hpp ;;
+        dense_kernels_fuzzer) echo src/dense_kernels.cpp src/kernels/bodies.hpp src/kernels/paths.hpp ;;
     esac
 }
 

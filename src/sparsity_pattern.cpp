@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "kernels/dispatch.hpp"
 #include "throw_message.hpp"
 
 namespace simulation_base {
@@ -22,109 +23,6 @@ bool productFits(std::uint64_t m, std::uint64_t n, std::uint64_t& product) {
     return !__builtin_mul_overflow(m, n, &product);
 }
 
-// The flat scans of the validating constructor's fast path. Each is a loop
-// without early exits or branches on the data, so the compiler vectorises it.
-// The baseline x86-64 target has no 64-bit vector comparison and AVX2 has
-// one, so on x86-64 each scan also exists as an AVX2 version (below), and
-// function multiversioning resolves each pair once, at load time, from the
-// CPU's features. (The dense kernels resolve their own ifuncs instead, since
-// their tests and fuzz target must also call every path directly.)
-#define SIMULATION_BASE_INLINE inline __attribute__((always_inline))
-
-// Whether jc[c + 1] < jc[c] for any c = 0 .. n - 1.
-SIMULATION_BASE_INLINE std::uint64_t anyDecreasingBody(const Index* jc, std::uint64_t n) {
-    std::uint64_t decreasing = 0;
-    for (std::uint64_t c = 0; c < n; ++c) {
-        decreasing |= static_cast<std::uint64_t>(jc[c + 1] < jc[c]);
-    }
-    return decreasing;
-}
-
-// What one pass over ir[0 .. nnz - 1] finds: `outOfRange` not 0 when a row
-// lies outside 0 .. m - 1, and the number of descents, positions k >= 1 with
-// ir[k] <= ir[k - 1]. One unsigned comparison is both range tests: a
-// negative row wraps to 2^63 or more, which is not below m.
-// REQUIRES: nnz >= 1 and m < 2^63.
-struct RowScan {
-    std::uint64_t outOfRange;
-    std::uint64_t descents;
-};
-SIMULATION_BASE_INLINE RowScan scanRowsBody(const Index* ir, std::uint64_t nnz, std::uint64_t m) {
-    std::uint64_t outOfRange = static_cast<std::uint64_t>(ir[0]) >= m;
-    std::uint64_t descents = 0;
-    for (std::uint64_t k = 1; k < nnz; ++k) {
-        outOfRange |= static_cast<std::uint64_t>(static_cast<std::uint64_t>(ir[k]) >= m);
-        descents += static_cast<std::uint64_t>(ir[k] <= ir[k - 1]);
-    }
-    return RowScan{outOfRange, descents};
-}
-
-// The descents at column starts. A position p = jc[c] in 1 .. nnz - 1 that
-// differs from jc[c - 1] is the first position of a non-empty column,
-// counted once however many empty columns share it; other columns look at
-// position 1 and count nothing. REQUIRES: nnz >= 2, jc non-decreasing.
-SIMULATION_BASE_INLINE std::uint64_t descentsAtStartsBody(const Index* ir, const Index* jc,
-                                                          std::uint64_t n, std::uint64_t nnz) {
-    std::uint64_t count = 0;
-    for (std::uint64_t c = 1; c < n; ++c) {
-        const auto p = static_cast<std::uint64_t>(jc[c]);
-        const std::uint64_t starts =
-            static_cast<std::uint64_t>(p != static_cast<std::uint64_t>(jc[c - 1])) &
-            static_cast<std::uint64_t>(p < nnz);
-        const std::uint64_t q = 1 + (p - 1) * starts;  // p, or 1 when not a start
-        count += starts & static_cast<std::uint64_t>(ir[q] <= ir[q - 1]);
-    }
-    return count;
-}
-
-#undef SIMULATION_BASE_INLINE
-
-#if defined(__x86_64__)
-// clang counts a version that only the dispatch reaches as unused.
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-function"
-#endif
-#define SIMULATION_BASE_BASELINE __attribute__((target("default")))
-#define SIMULATION_BASE_AVX2 __attribute__((target("avx2")))
-
-SIMULATION_BASE_BASELINE std::uint64_t anyDecreasing(const Index* jc, std::uint64_t n) {
-    return anyDecreasingBody(jc, n);
-}
-SIMULATION_BASE_AVX2 std::uint64_t anyDecreasing(const Index* jc, std::uint64_t n) {
-    return anyDecreasingBody(jc, n);
-}
-SIMULATION_BASE_BASELINE RowScan scanRows(const Index* ir, std::uint64_t nnz, std::uint64_t m) {
-    return scanRowsBody(ir, nnz, m);
-}
-SIMULATION_BASE_AVX2 RowScan scanRows(const Index* ir, std::uint64_t nnz, std::uint64_t m) {
-    return scanRowsBody(ir, nnz, m);
-}
-SIMULATION_BASE_BASELINE std::uint64_t descentsAtStarts(const Index* ir, const Index* jc,
-                                                        std::uint64_t n, std::uint64_t nnz) {
-    return descentsAtStartsBody(ir, jc, n, nnz);
-}
-SIMULATION_BASE_AVX2 std::uint64_t descentsAtStarts(const Index* ir, const Index* jc,
-                                                    std::uint64_t n, std::uint64_t nnz) {
-    return descentsAtStartsBody(ir, jc, n, nnz);
-}
-
-#undef SIMULATION_BASE_BASELINE
-#undef SIMULATION_BASE_AVX2
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-#else
-std::uint64_t anyDecreasing(const Index* jc, std::uint64_t n) { return anyDecreasingBody(jc, n); }
-RowScan scanRows(const Index* ir, std::uint64_t nnz, std::uint64_t m) {
-    return scanRowsBody(ir, nnz, m);
-}
-std::uint64_t descentsAtStarts(const Index* ir, const Index* jc, std::uint64_t n,
-                               std::uint64_t nnz) {
-    return descentsAtStartsBody(ir, jc, n, nnz);
-}
-#endif
-
 // Whether jc and the first jc[n] entries of ir meet every rule that the
 // ordered column pass below tests, given jc[0] = 0 and n + 1 entries of jc.
 // Valid input is the common case, so this checks it all at once in flat
@@ -137,16 +35,17 @@ std::uint64_t descentsAtStarts(const Index* ir, const Index* jc, std::uint64_t n
 // agree. Without any descent (as in the identity) the starts need no look.
 bool allRulesHold(const Index* ir, const Index* jc, std::uint64_t m, std::uint64_t n,
                   std::uint64_t nzmax) {
-    if (anyDecreasing(jc, n) != 0) return false;
+    const kernels::Path& scans = kernels::dispatch();
+    if (scans.anyDecreasing(jc, n) != 0) return false;
     // Non-decreasing from jc[0] = 0: every entry lies in 0 .. jc[n].
     const auto nnz = static_cast<std::uint64_t>(jc[n]);
     if (nnz > nzmax) return false;
     if (nnz == 0) return true;
     // For m >= 2^63 no row passes the signed range test.
     if (m > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    const RowScan rows = scanRows(ir, nnz, m);
+    const kernels::scan::RowScan rows = scans.scanRows(ir, nnz, m);
     if (rows.outOfRange != 0) return false;
-    return rows.descents == 0 || rows.descents == descentsAtStarts(ir, jc, n, nnz);
+    return rows.descents == 0 || rows.descents == scans.descentsAtStarts(ir, jc, n, nnz);
 }
 
 }  // namespace
