@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "kernels/dispatch.hpp"
-#include "throw_message.hpp"
+#include "messages.hpp"
 
 namespace simulation_base {
 
