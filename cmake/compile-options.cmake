@@ -31,8 +31,8 @@ set(SIMULATION_BASE_IEEE_LINK_FLAGS -fno-fast-math -fno-unsafe-math-optimization
 # bound locally. For an ELF shared library also a linker version script that
 # keeps the dynamic symbol table to the API, a run path that finds the
 # sibling library wherever the prefix is moved, and no unloading: the library
-# keeps process-lifetime state (the default heap, the table of CPU-specific
-# paths) and its exceptions point into it, so dlclose of a plugin that
+# keeps process-lifetime state (the default heap, the kernels' dispatch
+# table) and its exceptions point into it, so dlclose of a plugin that
 # brought it in must leave it mapped. A Windows DLL exports only what its
 # export macro marks, and finds its sibling DLL beside it. A static library
 # on Windows tells every caller, through <static_definition>, that its export
