@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The default heap's reuse of released large blocks, seen from outside: this
-// program counts the C library's aligned allocations by defining
-// posix_memalign itself (the foundation library's calls resolve to it), and
-// looks at the blocks the heap hands out.
+// program counts the requests that reach the C library's aligned allocation
+// and the system's mappings by defining posix_memalign and mmap itself (the
+// foundation library's calls resolve to them), and looks at the blocks the
+// heap hands out.
 //
 // CTest runs the program three times: with the variable
 // VANTOR_HEAP_CACHE_BYTES set to a budget of 160M, set to 0, and unset (the
@@ -12,6 +13,7 @@
 //
 // Blocks of 39 MiB lie above every threshold at which the C library would
 // keep them in its own heap, so their fate does not depend on what ran before.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -58,7 +60,8 @@
 
 namespace {
 
-// Requests of at least this size that reached the C library, and all of them.
+// Requests of at least this size that reached the C library or the system
+// (mappings), and all requests of the C library.
 constexpr std::size_t kCountedMin = std::size_t{32} << 10;
 std::atomic<std::size_t> largeCalls{0};
 std::atomic<std::size_t> allCalls{0};
@@ -76,6 +79,17 @@ extern "C" __attribute__((visibility("default"))) int posix_memalign(void** out,
     if (block == nullptr) return ENOMEM;
     *out = block;
     return 0;
+}
+
+// Counts, then maps through the next definition: the C library's, or a
+// sanitizer's that stands in front of it.
+extern "C" __attribute__((visibility("default"))) void* mmap(void* address, std::size_t length,
+                                                             int protection, int flags, int fd,
+                                                             off_t offset) noexcept {
+    if (length >= kCountedMin) largeCalls.fetch_add(1, std::memory_order_relaxed);
+    using Map = void* (*)(void*, std::size_t, int, int, int, off_t);
+    static const auto next = reinterpret_cast<Map>(dlsym(RTLD_NEXT, "mmap"));
+    return next(address, length, protection, flags, fd, offset);
 }
 
 namespace {
@@ -244,8 +258,8 @@ TEST_F(DefaultHeap, ExhaustionIsReportedOnlyWithTheKeptBlocksHandedBack) {
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
         // Some environments accept the limit and do not enforce it (qemu-user
         // does so): a mapping far beyond it tells.
-        void* const probe = mmap(nullptr, 1024 * kMiB, PROT_READ | PROT_WRITE,
-                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* const probe =
+            mmap(nullptr, 1024 * kMiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (probe != MAP_FAILED) _exit(20);
         void* const large = heap().allocate(200 * kMiB);  // fits once 156 MiB are back
         if (large == nullptr) _exit(11);
