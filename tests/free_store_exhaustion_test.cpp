@@ -25,6 +25,10 @@
 #include "simulation_base/tspan.hpp"
 #include "test_values.hpp"
 
+#if defined(_WIN32)
+#include <malloc.h>  // _aligned_malloc, _aligned_free
+#endif
+
 #if __has_include(<valgrind/valgrind.h>)
 #include <valgrind/valgrind.h>
 #endif
@@ -51,10 +55,17 @@ void* obtainAligned(std::size_t bytes, std::align_val_t alignment) {
         refusedRequests.fetch_add(1);
         throw std::bad_alloc();
     }
+#if defined(_WIN32)
+    if (void* block =
+            _aligned_malloc(bytes == 0 ? 1 : bytes, static_cast<std::size_t>(alignment))) {
+        return block;
+    }
+#else
     void* block = nullptr;
     if (posix_memalign(&block, static_cast<std::size_t>(alignment), bytes == 0 ? 1 : bytes) == 0) {
         return block;
     }
+#endif
     throw std::bad_alloc();
 }
 
@@ -62,6 +73,16 @@ void* obtainAligned(std::size_t bytes, std::align_val_t alignment) {
 /// inlined a replaced operator delete into its caller, it would see free()
 /// of what operator new returned and warn of a mismatch.
 __attribute__((noinline)) void giveBack(void* block) noexcept { std::free(block); }
+
+/// Gives back a block of obtainAligned: Windows has a release of its own for
+/// aligned blocks.
+__attribute__((noinline)) void giveBackAligned(void* block) noexcept {
+#if defined(_WIN32)
+    _aligned_free(block);
+#else
+    std::free(block);
+#endif
+}
 
 /// The free store refuses every request while this exists.
 class FreeStoreRefused {
@@ -109,17 +130,21 @@ void operator delete(void* block) noexcept { giveBack(block); }
 void operator delete[](void* block) noexcept { giveBack(block); }
 void operator delete(void* block, std::size_t) noexcept { giveBack(block); }
 void operator delete[](void* block, std::size_t) noexcept { giveBack(block); }
-void operator delete(void* block, std::align_val_t) noexcept { giveBack(block); }
-void operator delete[](void* block, std::align_val_t) noexcept { giveBack(block); }
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept { giveBack(block); }
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { giveBack(block); }
+void operator delete(void* block, std::align_val_t) noexcept { giveBackAligned(block); }
+void operator delete[](void* block, std::align_val_t) noexcept { giveBackAligned(block); }
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept {
+    giveBackAligned(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept {
+    giveBackAligned(block);
+}
 void operator delete(void* block, const std::nothrow_t&) noexcept { giveBack(block); }
 void operator delete[](void* block, const std::nothrow_t&) noexcept { giveBack(block); }
 void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-    giveBack(block);
+    giveBackAligned(block);
 }
 void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept {
-    giveBack(block);
+    giveBackAligned(block);
 }
 
 namespace {

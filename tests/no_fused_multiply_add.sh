@@ -17,6 +17,8 @@ case "$processor" in
         fused='(fn?m(add|sub)s?\.?|x[sv]n?m(add|sub)[am](dp|sp)|xsn?m(add|sub)qpo?|vmaddfp|vnmsubfp|xv(bf16|f16|f32|f64)ger[a-z0-9]*)' ;;
     s390x)
         fused='(m[as][de]b?r?|[vw]fn?m[as](db|sb|xb)?)' ;;
+    riscv64)
+        fused='(fn?m(add|sub)\.[hsdq]|vfw?n?m(acc|sac|add|sub)\.v[vf])' ;;
     *)
         echo "no list of fused multiply-add instructions for $processor"
         exit 77 ;;

@@ -48,7 +48,7 @@ add_test(NAME packaging.find_package_consumer
 add_test(NAME packaging.pkgconfig_consumer
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/pkgconfig_consumer.sh
         ${PACKAGING_PREFIX} ${CMAKE_CURRENT_SOURCE_DIR}/packaging/consumer/consumer.cpp
-        ${PACKAGING_DIR}/pkgconfig-consumer ${CMAKE_CXX_COMPILER}
+        ${PACKAGING_DIR}/pkgconfig-consumer${CMAKE_EXECUTABLE_SUFFIX} ${CMAKE_CXX_COMPILER}
         ${PACKAGING_TOOLCHAIN_FLAGS} ${PACKAGING_CXX_FLAGS}
         -std=c++20 -DCONSUMER_EXPECTED_CPLUSPLUS=202002L)
 
@@ -80,6 +80,7 @@ foreach(variant IN ITEMS add_subdirectory FetchContent FetchContent:install)
             "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
             "-DOPTIONS=${PACKAGING_PARENT_OPTIONS}"
             "-DEMULATOR=${PACKAGING_EMULATOR}"
+            "-DEXECUTABLE_SUFFIX=${CMAKE_EXECUTABLE_SUFFIX}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/packaging/subproject_consumer.cmake)
     set_tests_properties(packaging.parent_${test_name} PROPERTIES
         ENVIRONMENT "${SIMULATION_BASE_TEST_ENVIRONMENT}")
@@ -98,3 +99,5 @@ else()
 endif()
 set_property(TEST packaging.pkgconfig_consumer
     APPEND PROPERTY ENVIRONMENT ${PACKAGING_TOOL_ENVIRONMENT})
+set_property(TEST packaging.find_package_consumer packaging.pkgconfig_consumer
+    APPEND PROPERTY ENVIRONMENT ${PACKAGING_RUN_ENVIRONMENT})

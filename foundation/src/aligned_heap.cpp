@@ -61,7 +61,8 @@ bool is_mapped(const void* block) noexcept {
 }
 
 mapped_header* header_of(void* block) noexcept {
-    return reinterpret_cast<mapped_header*>(static_cast<unsigned char*>(block) - kHeaderBytes);
+    return static_cast<mapped_header*>(
+        static_cast<void*>(static_cast<unsigned char*>(block) - kHeaderBytes));
 }
 
 void* mapped_block(std::size_t bytes) noexcept {

@@ -10,6 +10,7 @@
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DHOW=... [-DINSTALL_LIBRARY=ON]
 #         [-DCXX_FLAGS=<the user's flags>] [-DOPTIONS=<;-list of configure options>]
 #         [-DEMULATOR=<;-list: runs the parent's program>]
+#         [-DEXECUTABLE_SUFFIX=<the target's, such as .exe>]
 #         -P subproject_consumer.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -59,7 +60,7 @@ endif()
 set(prefix ${BUILD_DIR}/installed)
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
-if(NOT "bin/parent_program" IN_LIST installed)
+if(NOT "bin/parent_program${EXECUTABLE_SUFFIX}" IN_LIST installed)
     message(FATAL_ERROR "the parent's own install rule did not run: ${installed}")
 endif()
 list(FILTER installed INCLUDE REGEX "simulation_base|vantor")
@@ -69,4 +70,4 @@ elseif(NOT INSTALL_LIBRARY AND installed)
     message(FATAL_ERROR "the library's install rules ran in the parent: ${installed}")
 endif()
 
-run(${EMULATOR} ${BUILD_DIR}/parent_program)
+run(${EMULATOR} ${BUILD_DIR}/parent_program${EXECUTABLE_SUFFIX})
