@@ -1,31 +1,40 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Cross-compiles the library and the whole test suite for other 64-bit Linux
-# CPUs and runs it under qemu-user: Debian's cross compiler for each,
-# GoogleTest for the target from Debian's multiarch package, the toolchain
-# file cmake/toolchains/<triple>.cmake, and ctest running every test program
-# (and the packaging checks' consumers) through the emulator.
+# Cross-compiles the library and the whole test suite for other 64-bit
+# targets and runs it there: other Linux CPUs under qemu-user, Windows x86-64
+# under wine64. Debian's cross compiler for each, the toolchain file
+# cmake/toolchains/<triple>.cmake, and ctest running every test program (and
+# the packaging checks' consumers) through the toolchain's emulator.
+# GoogleTest for the target comes from Debian's multiarch package where
+# Debian 12 has one (aarch64, ppc64le, s390x); for riscv64 and Windows it is
+# built from Debian's sources (package googletest) with the cross toolchain,
+# static, into build/cross-<target>-googletest.
 #
-#   scripts/cross.sh                    aarch64, ppc64le and s390x
-#   scripts/cross.sh s390x              the architectures named
+#   scripts/cross.sh                    aarch64, ppc64le, s390x, riscv64, windows
+#   scripts/cross.sh s390x windows      the targets named
 #   JOBS=2 scripts/cross.sh             build and test jobs (default: all cores)
 #
-# Each architecture builds in build/cross-<arch>: Release, the library as it
+# Each target builds in build/cross-<target>: Release, the library as it
 # ships, optimised as the vectorised kernels are meant to run, and -Werror.
-# The apt output goes to build/cross-apt.log; it is shown only when an
-# install fails.
+# Wine keeps its prefix in build/wine-prefix (its first start creates it);
+# the tests that cannot mean anything on a target are listed as skipped, with
+# their reasons, after its tests. The apt output goes to build/cross-apt.log;
+# it is shown only when an install fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(aarch64 ppc64le s390x)
+all=(aarch64 ppc64le s390x riscv64 windows)
+# Targets with a Debian multiarch architecture take GoogleTest from it.
 declare -A debian_arch=([aarch64]=arm64 [ppc64le]=ppc64el [s390x]=s390x)
 declare -A triple=([aarch64]=aarch64-linux-gnu [ppc64le]=powerpc64le-linux-gnu
-    [s390x]=s390x-linux-gnu)
+    [s390x]=s390x-linux-gnu [riscv64]=riscv64-linux-gnu [windows]=x86_64-w64-mingw32)
+declare -A compiler_package=([windows]=g++-mingw-w64-x86-64-posix)
+declare -A emulator=([windows]=wine64)
 
 arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=("${all[@]}")
 for arch in "${arches[@]}"; do
-    [ -n "${triple[$arch]:-}" ] || { echo "unknown architecture: $arch (${all[*]})" >&2; exit 2; }
+    [ -n "${triple[$arch]:-}" ] || { echo "unknown target: $arch (${all[*]})" >&2; exit 2; }
 done
 jobs=${JOBS:-$(nproc)}
 
@@ -74,32 +83,78 @@ install_group() {
 
 start=$SECONDS
 scripts/setup-debian.sh build
-install_group "emulator" qemu-user
 for arch in "${arches[@]}"; do
+    [ -n "${debian_arch[$arch]:-}" ] || continue
     if ! dpkg --print-foreign-architectures | grep -qx "${debian_arch[$arch]}"; then
         "${sudo[@]}" dpkg --add-architecture "${debian_arch[$arch]}"
         updated=""
     fi
 done
 # GoogleTest's static libraries for the target, from multiarch: they depend on
-# no library of the target. Boost's headers are the host's (build group).
+# no library of the target; elsewhere its sources, built below. Boost's
+# headers are the host's (build group).
 for arch in "${arches[@]}"; do
-    install_group "$arch cross compiler and GoogleTest" \
-        "g++-${triple[$arch]}" "libgtest-dev:${debian_arch[$arch]}"
+    compiler=${compiler_package[$arch]:-g++-${triple[$arch]}}
+    if [ -n "${debian_arch[$arch]:-}" ]; then
+        googletest=("libgtest-dev:${debian_arch[$arch]}")
+    else
+        googletest=(googletest)
+    fi
+    install_group "$arch cross compiler, GoogleTest and ${emulator[$arch]:-qemu-user}" \
+        "$compiler" "${googletest[@]}" "${emulator[$arch]:-qemu-user}"
 done
 echo "cross: packages ready ($((SECONDS - start)) s)"
+
+# build_googletest <target>: GoogleTest's static libraries built from Debian's
+# sources with the target's toolchain, installed into a prefix of their own
+# (printed); kept while Debian's sources stay the same.
+build_googletest() {
+    local arch=$1 dir=build/cross-$1-googletest version
+    version=$(dpkg-query -W -f='${Version}' googletest)
+    if [ "$(cat "$dir/version" 2>/dev/null)" != "$version" ]; then
+        rm -rf "$dir"
+        cmake -S /usr/src/googletest -B "$dir/build" -G Ninja \
+            --toolchain "$PWD/cmake/toolchains/${triple[$arch]}.cmake" \
+            -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=OFF \
+            -DCMAKE_INSTALL_PREFIX="$PWD/$dir/prefix" >"$dir.log" 2>&1 &&
+            cmake --build "$dir/build" -j "$jobs" >>"$dir.log" 2>&1 &&
+            cmake --install "$dir/build" >>"$dir.log" 2>&1 ||
+            { cat "$dir.log" >&2; return 1; }
+        echo "$version" >"$dir/version"
+    fi
+    echo "$PWD/$dir/prefix"
+}
+
+# skip_reasons <ctest log directory>: each reason a skipped test gave, with
+# the number of tests that gave it (GoogleTest's message after "Skipped", or
+# the line of a test that is not built for the target).
+skip_reasons() {
+    awk '/^[^ ]*:[0-9]+: Skipped$/ { getline; if ($0 !~ /^\[/) print; next }
+         /^not on [A-Za-z]+: / { print }' "$1/Testing/Temporary/LastTest.log" |
+        sort | uniq -c | sed 's/^ */    /'
+}
 
 summary=()
 failed=()
 for arch in "${arches[@]}"; do
     build=build/cross-$arch
     start=$SECONDS
+    prefix_path=()
+    if [ -z "${debian_arch[$arch]:-}" ]; then
+        echo "cross: $arch: GoogleTest from Debian's sources"
+        if ! googletest_prefix=$(build_googletest "$arch"); then
+            summary+=("$arch: GoogleTest build failed")
+            failed+=("$arch")
+            continue
+        fi
+        prefix_path=("-DCMAKE_PREFIX_PATH=$googletest_prefix")
+    fi
     echo "cross: $arch: configure and build in $build"
     if ! cmake -S . -B "$build" -G Ninja \
         --toolchain "$PWD/cmake/toolchains/${triple[$arch]}.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror \
         -DSIMULATION_BASE_BUILD_TESTS=ON -DCMAKE_VERIFY_INTERFACE_HEADER_SETS=ON \
-        >"$build.configure.log" 2>&1; then
+        "${prefix_path[@]}" >"$build.configure.log" 2>&1; then
         cat "$build.configure.log"
         summary+=("$arch: configure failed")
         failed+=("$arch")
@@ -113,11 +168,42 @@ for arch in "${arches[@]}"; do
     fi
     built=$((SECONDS - start))
     start=$SECONDS
-    echo "cross: $arch: ctest under qemu-$arch"
+    if [ "$arch" = windows ]; then
+        # One prefix for every run, created before the tests start in
+        # parallel; Wine's messages stay off. Its server is kept running
+        # through the tests: one that stops when idle can leave a program
+        # that starts at that moment without it.
+        export WINEPREFIX=$PWD/build/wine-prefix WINEDEBUG=-all
+        wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+        wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+        # The prefix is created (on first use), then a server that stays and
+        # the services that the first program would start (they would hold
+        # that program's output open) are started here, once. A server left
+        # from an earlier run makes way.
+        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+            rm -rf "$WINEPREFIX"
+            "$wine64" wineboot --init >"$build.wine.log" 2>&1 || true
+        fi
+        "$wineserver" --kill 2>/dev/null || true
+        if ! { "$wineserver" --persistent && "$wine64" wineboot; } >>"$build.wine.log" 2>&1; then
+            cat "$build.wine.log"
+            summary+=("$arch: wine failed to start")
+            failed+=("$arch")
+            continue
+        fi
+        echo "cross: $arch: wine started in $((SECONDS - start)) s"
+        start=$SECONDS
+        echo "cross: $arch: ctest under wine64"
+    else
+        echo "cross: $arch: ctest under qemu-$arch"
+    fi
     log=$build.test.log
     # A test hung under the emulator fails after minutes, not ctest's default 25.
     ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --no-tests=error 2>&1 |
         tee "$log" || failed+=("$arch")
+    [ "$arch" != windows ] || "$wineserver" --kill || true
+    reasons=$(skip_reasons "$build")
+    [ -z "$reasons" ] || printf 'cross: %s: skipped, by reason:\n%s\n' "$arch" "$reasons"
     echo "cross: $arch: configure and build $built s, tests $((SECONDS - start)) s"
     if counts=$(scripts/ctest-summary.sh "$log"); then
         summary+=("$arch: $counts")
