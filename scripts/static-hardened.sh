@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# Static and hardened programs: builds the libraries static with the
+# hardening flags distributions use (-fstack-protector-all, and
+# -fcf-protection on x86-64), installs them into build/static-hardened/prefix,
+# then links tests/static/static_program.cpp against them twice, -static and
+# -static-pie (the flags from pkg-config --static), checks that each is
+# linked as asked (no program interpreter; a position-independent one for
+# -static-pie) and runs both: kernels, a pattern and its union, time spans
+# and a rejection.
+#   scripts/static-hardened.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh build
+dir=build/static-hardened
+flags=(-fstack-protector-all)
+[ "$(uname -m)" != x86_64 ] || flags+=(-fcf-protection)
+
+echo "static-hardened: the libraries, static, with ${flags[*]}"
+rm -rf "$dir"
+mkdir -p "$dir"
+if ! { cmake -S . -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
+    "-DCMAKE_CXX_FLAGS=${flags[*]} -Werror" -DSIMULATION_BASE_BUILD_TESTS=OFF \
+    -DSIMULATION_BASE_BUILD_BENCHMARKS=OFF -DSIMULATION_BASE_BUILD_EXAMPLES=OFF \
+    -DSIMULATION_BASE_BUILD_DOCS=OFF &&
+    cmake --build "$dir/build" &&
+    cmake --install "$dir/build" --prefix "$PWD/$dir/prefix"; } >"$dir/build.log" 2>&1; then
+    cat "$dir/build.log"
+    exit 1
+fi
+PKG_CONFIG_PATH=$(find "$PWD/$dir/prefix" -type d -name pkgconfig | head -n 1)
+export PKG_CONFIG_PATH
+read -ra cflags <<<"$(pkg-config --cflags simulation_base_types)"
+read -ra libs <<<"$(pkg-config --static --libs simulation_base_types)"
+
+status=0
+for kind in static static-pie; do
+    program=$dir/program-$kind
+    g++ -std=c++17 -O2 -Wall -Wextra -Werror "${flags[@]}" "${cflags[@]}" \
+        tests/static/static_program.cpp -o "$program" "-$kind" "${libs[@]}"
+    headers=$(readelf -lh "$program")
+    type=$(awk '$1 == "Type:" { print $2 }' <<<"$headers")
+    want=EXEC
+    [ "$kind" = static ] || want=DYN
+    if grep -q INTERP <<<"$headers" || [ "$type" != "$want" ]; then
+        echo "static-hardened: $program is not linked $kind (type $type, or a program interpreter)"
+        status=1
+        continue
+    fi
+    echo "static-hardened: -$kind ($type, no interpreter):"
+    if ! "$program" | sed 's/^/    /'; then
+        echo "static-hardened: -$kind: FAILED"
+        status=1
+    fi
+done
+[ "$status" -eq 0 ] && echo "static-hardened: both programs passed"
+exit "$status"
