@@ -8,9 +8,10 @@
 # GoogleTest for the target comes from Debian's multiarch package where
 # Debian 12 has one (aarch64, ppc64le, s390x); for riscv64 and Windows it is
 # built from Debian's sources (package googletest) with the cross toolchain,
-# static, into build/cross-<target>-googletest.
+# static, into build/cross-googletest-<triple>. windows-static is Windows with
+# the static libraries (BUILD_SHARED_LIBS=OFF) in place of the DLLs.
 #
-#   scripts/cross.sh                    aarch64, ppc64le, s390x, riscv64, windows
+#   scripts/cross.sh                    aarch64, ppc64le, s390x, riscv64, windows, windows-static
 #   scripts/cross.sh s390x windows      the targets named
 #   JOBS=2 scripts/cross.sh             build and test jobs (default: all cores)
 #
@@ -23,13 +24,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(aarch64 ppc64le s390x riscv64 windows)
+all=(aarch64 ppc64le s390x riscv64 windows windows-static)
 # Targets with a Debian multiarch architecture take GoogleTest from it.
 declare -A debian_arch=([aarch64]=arm64 [ppc64le]=ppc64el [s390x]=s390x)
 declare -A triple=([aarch64]=aarch64-linux-gnu [ppc64le]=powerpc64le-linux-gnu
-    [s390x]=s390x-linux-gnu [riscv64]=riscv64-linux-gnu [windows]=x86_64-w64-mingw32)
-declare -A compiler_package=([windows]=g++-mingw-w64-x86-64-posix)
-declare -A emulator=([windows]=wine64)
+    [s390x]=s390x-linux-gnu [riscv64]=riscv64-linux-gnu [windows]=x86_64-w64-mingw32
+    [windows-static]=x86_64-w64-mingw32)
+declare -A compiler_package=([windows]=g++-mingw-w64-x86-64-posix
+    [windows-static]=g++-mingw-w64-x86-64-posix)
+declare -A emulator=([windows]=wine64 [windows-static]=wine64)
+declare -A options=([windows-static]=-DBUILD_SHARED_LIBS=OFF)
 
 arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=("${all[@]}")
@@ -109,17 +113,19 @@ echo "cross: packages ready ($((SECONDS - start)) s)"
 # sources with the target's toolchain, installed into a prefix of their own
 # (printed); kept while Debian's sources stay the same.
 build_googletest() {
-    local arch=$1 dir=build/cross-$1-googletest version
+    local arch=$1 dir=build/cross-googletest-${triple[$1]} version
     version=$(dpkg-query -W -f='${Version}' googletest)
     if [ "$(cat "$dir/version" 2>/dev/null)" != "$version" ]; then
         rm -rf "$dir"
-        cmake -S /usr/src/googletest -B "$dir/build" -G Ninja \
+        if ! { cmake -S /usr/src/googletest -B "$dir/build" -G Ninja \
             --toolchain "$PWD/cmake/toolchains/${triple[$arch]}.cmake" \
             -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=OFF \
-            -DCMAKE_INSTALL_PREFIX="$PWD/$dir/prefix" >"$dir.log" 2>&1 &&
-            cmake --build "$dir/build" -j "$jobs" >>"$dir.log" 2>&1 &&
-            cmake --install "$dir/build" >>"$dir.log" 2>&1 ||
-            { cat "$dir.log" >&2; return 1; }
+            -DCMAKE_INSTALL_PREFIX="$PWD/$dir/prefix" &&
+            cmake --build "$dir/build" -j "$jobs" &&
+            cmake --install "$dir/build"; } >"$dir.log" 2>&1; then
+            cat "$dir.log" >&2
+            return 1
+        fi
         echo "$version" >"$dir/version"
     fi
     echo "$PWD/$dir/prefix"
@@ -149,12 +155,14 @@ for arch in "${arches[@]}"; do
         fi
         prefix_path=("-DCMAKE_PREFIX_PATH=$googletest_prefix")
     fi
+    extra=()
+    [ -z "${options[$arch]:-}" ] || extra=("${options[$arch]}")
     echo "cross: $arch: configure and build in $build"
     if ! cmake -S . -B "$build" -G Ninja \
         --toolchain "$PWD/cmake/toolchains/${triple[$arch]}.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror \
         -DSIMULATION_BASE_BUILD_TESTS=ON -DCMAKE_VERIFY_INTERFACE_HEADER_SETS=ON \
-        "${prefix_path[@]}" >"$build.configure.log" 2>&1; then
+        "${prefix_path[@]}" "${extra[@]}" >"$build.configure.log" 2>&1; then
         cat "$build.configure.log"
         summary+=("$arch: configure failed")
         failed+=("$arch")
@@ -168,7 +176,7 @@ for arch in "${arches[@]}"; do
     fi
     built=$((SECONDS - start))
     start=$SECONDS
-    if [ "$arch" = windows ]; then
+    if [ "${emulator[$arch]:-}" = wine64 ]; then
         # One prefix for every run, created before the tests start in
         # parallel; Wine's messages stay off. Its server is kept running
         # through the tests: one that stops when idle can leave a program
@@ -201,7 +209,7 @@ for arch in "${arches[@]}"; do
     # A test hung under the emulator fails after minutes, not ctest's default 25.
     ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --no-tests=error 2>&1 |
         tee "$log" || failed+=("$arch")
-    [ "$arch" != windows ] || "$wineserver" --kill || true
+    [ "${emulator[$arch]:-}" != wine64 ] || "$wineserver" --kill || true
     reasons=$(skip_reasons "$build")
     [ -z "$reasons" ] || printf 'cross: %s: skipped, by reason:\n%s\n' "$arch" "$reasons"
     echo "cross: $arch: configure and build $built s, tests $((SECONDS - start)) s"
