@@ -178,29 +178,24 @@ for arch in "${arches[@]}"; do
     start=$SECONDS
     if [ "${emulator[$arch]:-}" = wine64 ]; then
         # One prefix for every run, created before the tests start in
-        # parallel; Wine's messages stay off. Its server is kept running
-        # through the tests: one that stops when idle can leave a program
-        # that starts at that moment without it.
+        # parallel; Wine's messages stay off. The server that created it, or
+        # one left from an earlier run, stops: the toolchain's wine script
+        # starts one that stays through the tests.
         export WINEPREFIX=$PWD/build/wine-prefix WINEDEBUG=-all
         wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
         wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-        # The prefix is created (on first use), then a server that stays and
-        # the services that the first program would start (they would hold
-        # that program's output open) are started here, once. A server left
-        # from an earlier run makes way.
         if [ ! -f "$WINEPREFIX/system.reg" ]; then
             rm -rf "$WINEPREFIX"
-            "$wine64" wineboot --init >"$build.wine.log" 2>&1 || true
+            if ! "$wine64" wineboot --init >"$build.wine.log" 2>&1; then
+                cat "$build.wine.log"
+                summary+=("$arch: wine prefix failed")
+                failed+=("$arch")
+                continue
+            fi
+            echo "cross: $arch: wine prefix created in $((SECONDS - start)) s"
+            start=$SECONDS
         fi
         "$wineserver" --kill 2>/dev/null || true
-        if ! { "$wineserver" --persistent && "$wine64" wineboot; } >>"$build.wine.log" 2>&1; then
-            cat "$build.wine.log"
-            summary+=("$arch: wine failed to start")
-            failed+=("$arch")
-            continue
-        fi
-        echo "cross: $arch: wine started in $((SECONDS - start)) s"
-        start=$SECONDS
         echo "cross: $arch: ctest under wine64"
     else
         echo "cross: $arch: ctest under qemu-$arch"
