@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -130,6 +131,90 @@ TEST(BlockCache, SlotsBoundTheBlockCountAndDrainEmptiesIt) {
         EXPECT_EQ(drained[k], fakeBlock(k + 1));
     EXPECT_EQ(cache.kept_bytes(), 0u);
     EXPECT_EQ(cache.drain(drained), 0u);
+}
+
+// One block as large as the whole budget pushes out all 32 kept blocks at
+// once, oldest first, and is kept alone.
+TEST(BlockCache, ABlockOfTheWholeBudgetPushesOutEveryKeptBlock) {
+    block_cache cache;
+    const std::size_t budget = block_cache::kSlots * kMiB;
+    void* out[block_cache::kSlots + 1];
+    for (std::uintptr_t k = 0; k < block_cache::kSlots; ++k) {
+        ASSERT_EQ(cache.keep(fakeBlock(k), kMiB, budget, out), 0u);
+    }
+    void* const whole = fakeBlock(block_cache::kSlots);
+    ASSERT_EQ(cache.keep(whole, budget, budget, out), block_cache::kSlots);
+    for (std::uintptr_t k = 0; k < block_cache::kSlots; ++k) EXPECT_EQ(out[k], fakeBlock(k));
+    EXPECT_EQ(cache.kept_blocks(), 1u);
+    EXPECT_EQ(cache.kept_bytes(), budget);
+    std::size_t usable = 0;
+    EXPECT_EQ(cache.take(budget, usable), whole);
+}
+
+// A second release of a kept block is refused and changes nothing; the same
+// block after it was taken again is a new release.
+TEST(BlockCache, ABlockKeptAlreadyIsRefused) {
+    block_cache cache;
+    void* out[block_cache::kSlots + 1];
+    keepAll(cache, 8 * kMiB, {{fakeBlock(0), kMiB}, {fakeBlock(1), 2 * kMiB}});
+    for (std::uintptr_t k : {0u, 1u}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(cache.keep(fakeBlock(k), kMiB, 8 * kMiB, out), block_cache::kAlreadyKept);
+        EXPECT_EQ(cache.kept_blocks(), 2u);
+        EXPECT_EQ(cache.kept_bytes(), 3 * kMiB);
+    }
+    std::size_t usable = 0;
+    ASSERT_EQ(cache.take(kMiB, usable), fakeBlock(0));
+    EXPECT_EQ(cache.keep(fakeBlock(0), kMiB, 8 * kMiB, out), 0u);
+}
+
+// A block still kept when kDecayKeeps blocks have been kept after it goes
+// back, though the budget and the slots have room; a block in use stays.
+TEST(BlockCache, ABlockLeftUnusedGoesBack) {
+    block_cache cache;
+    const std::size_t budget = 64 * kMiB;
+    void* out[block_cache::kSlots + 1];
+    void* const idle = fakeBlock(0);
+    void* const busy = fakeBlock(1);
+    ASSERT_EQ(cache.keep(idle, 4 * kMiB, budget, out), 0u);
+    std::size_t usable = 0;
+    // Each step takes the busy block and keeps it again, as a solver's
+    // temporary comes and goes: kDecayKeeps - 1 keeps after the idle block's.
+    ASSERT_EQ(cache.keep(busy, kMiB, budget, out), 0u);
+    for (std::uint64_t keeps = 2; keeps < block_cache::kDecayKeeps; ++keeps) {
+        ASSERT_EQ(cache.take(kMiB, usable), busy);
+        ASSERT_EQ(cache.keep(busy, kMiB, budget, out), 0u) << "keep " << keeps;
+    }
+    // The kDecayKeeps-th hands the idle block back.
+    ASSERT_EQ(cache.take(kMiB, usable), busy);
+    ASSERT_EQ(cache.keep(busy, kMiB, budget, out), 1u);
+    EXPECT_EQ(out[0], idle);
+    EXPECT_EQ(cache.kept_blocks(), 1u);
+    EXPECT_EQ(cache.kept_bytes(), kMiB);
+}
+
+// A drain while another thread holds the lock waits for it and hands back
+// every kept block: the heap drains before it reports exhaustion, and must
+// not report it with blocks kept because the lock happened to be busy.
+TEST(BlockCache, DrainWaitsForTheLockAndEmptiesTheCache) {
+    block_cache cache;
+    keepAll(cache, 8 * kMiB, {{fakeBlock(0), kMiB}, {fakeBlock(1), kMiB}, {fakeBlock(2), kMiB}});
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+        cache.lock();
+        stage.store(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stage.store(2);
+        cache.unlock();
+    });
+    while (stage.load() == 0) std::this_thread::yield();
+    void* drained[block_cache::kSlots];
+    const std::size_t count = cache.drain(drained);
+    EXPECT_EQ(stage.load(), 2) << "drained while the lock was held";
+    holder.join();
+    ASSERT_EQ(count, 3u);
+    for (std::uintptr_t k = 0; k < 3; ++k) EXPECT_EQ(drained[k], fakeBlock(k));
+    EXPECT_EQ(cache.kept_blocks(), 0u);
 }
 
 TEST(BlockCache, BudgetTextIsParsedStrictly) {
