@@ -82,15 +82,25 @@ extern "C" __attribute__((visibility("default"))) int posix_memalign(void** out,
     return 0;
 }
 
-// Counts, then maps through the next definition: the C library's, or a
-// sanitizer's that stands in front of it.
+// Counts, then maps through the next definition: the sanitizer's, which
+// stands in front of the C library's and must see every mapping, or the C
+// library's. (A sanitizer's runtime would not survive the lookup through
+// dlsym this early.)
+#if defined(SIMULATION_BASE_TEST_SANITIZED)
+extern "C" void* __interceptor_mmap(void* address, std::size_t length, int protection, int flags,
+                                    int fd, off_t offset);
+#endif
 extern "C" __attribute__((visibility("default"))) void* mmap(void* address, std::size_t length,
                                                              int protection, int flags, int fd,
                                                              off_t offset) noexcept {
     if (length >= kCountedMin) largeCalls.fetch_add(1, std::memory_order_relaxed);
+#if defined(SIMULATION_BASE_TEST_SANITIZED)
+    return __interceptor_mmap(address, length, protection, flags, fd, offset);
+#else
     using Map = void* (*)(void*, std::size_t, int, int, int, off_t);
     static const auto next = reinterpret_cast<Map>(dlsym(RTLD_NEXT, "mmap"));
     return next(address, length, protection, flags, fd, offset);
+#endif
 }
 
 namespace {
@@ -429,6 +439,9 @@ TEST(DefaultHeapDeathTest, ASecondReleaseOfAKeptBlockStopsTheProcess) {
 // cache's lock is never inherited held). A child that hangs is killed after
 // five seconds, and ends the test.
 TEST_F(DefaultHeap, TheChildOfAForkDuringCacheTrafficCanAllocate) {
+    // With the cache off the C library serves every request, and its
+    // behaviour across fork is its own (a sanitizer's allocator may hang).
+    if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
     constexpr int kForks = 200;
     std::atomic<int> stop{0};
     std::thread traffic([&] {
