@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The policy of the default heap's store of released large blocks, on an
 // instance of its own: which kept block a request gets, what the budget and
-// the slot count let stay, and how the budget is read from its variable.
+// the slot count let stay, how the budget is read from its variable, and
+// how a block from the C library is kept from looking like a mapped one.
 // The blocks here are plain addresses that nothing dereferences; the test of
 // the real heap is default_heap_test.cpp.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "block_cache.hpp"
+#include "block_placement.hpp"
 
 namespace {
 
@@ -215,6 +217,76 @@ TEST(BlockCache, DrainWaitsForTheLockAndEmptiesTheCache) {
     ASSERT_EQ(count, 3u);
     for (std::uintptr_t k = 0; k < 3; ++k) EXPECT_EQ(drained[k], fakeBlock(k));
     EXPECT_EQ(cache.kept_blocks(), 0u);
+}
+
+// A stand-in C library that hands out the fake blocks of a list in turn
+// (nullptr past its end) and records what comes back, for the heap's way of
+// refusing blocks placed where its mapped blocks start.
+struct ScriptedCLibrary {
+    std::vector<void*> blocks;
+    std::size_t next = 0;
+    std::vector<void*> released;
+    std::vector<std::size_t> releasedBeforeRequest;  // releases seen at each request
+    int elsewhere = 0;
+
+    void* placedBlock() {
+        return vantor::detail::well_placed_block(
+            [this] {
+                releasedBeforeRequest.push_back(released.size());
+                return next < blocks.size() ? blocks[next++] : nullptr;
+            },
+            [](void* block) { return reinterpret_cast<std::uintptr_t>(block) % 4096 == 64; },
+            [this](void* block) { released.push_back(block); },
+            [this] {
+                ++elsewhere;
+                return fakeBlock(999);
+            });
+    }
+};
+
+void* wellPlaced(std::uintptr_t k) { return reinterpret_cast<void*>((k + 1) * 4096 + 128); }
+void* misplaced(std::uintptr_t k) { return reinterpret_cast<void*>((k + 1) * 4096 + 64); }
+
+TEST(BlockPlacement, MisplacedBlocksAreHeldWhileTheNextIsAskedForThenGivenBack) {
+    constexpr int kMax = vantor::detail::kMaxMisplacedBlocks;
+    struct Case {
+        const char* name;
+        int misplacedFirst;  // misplaced blocks before the last one
+        bool lastWellPlaced;
+        bool lastNull;
+    };
+    const Case cases[] = {
+        {"well placed at once", 0, true, false},
+        {"one misplaced", 1, true, false},
+        {"as many misplaced as are held", kMax, true, false},
+        {"one more misplaced: the request goes elsewhere", kMax, false, false},
+        {"exhausted after a misplaced one", 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedCLibrary library;
+        for (int i = 0; i < c.misplacedFirst; ++i)
+            library.blocks.push_back(misplaced(static_cast<std::uintptr_t>(i)));
+        if (!c.lastNull)
+            library.blocks.push_back(c.lastWellPlaced ? wellPlaced(50) : misplaced(50));
+        void* const got = library.placedBlock();
+        if (c.lastNull) {
+            EXPECT_EQ(got, nullptr);
+        } else if (c.lastWellPlaced) {
+            EXPECT_EQ(got, wellPlaced(50));
+        } else {
+            EXPECT_EQ(got, fakeBlock(999));
+        }
+        EXPECT_EQ(library.elsewhere, !c.lastWellPlaced && !c.lastNull ? 1 : 0);
+        // No block went back before the last request, so none could come
+        // back from it; afterwards every misplaced block has.
+        for (std::size_t seen : library.releasedBeforeRequest) EXPECT_EQ(seen, 0u);
+        std::vector<void*> expected;
+        for (int i = 0; i < c.misplacedFirst; ++i)
+            expected.push_back(misplaced(static_cast<std::uintptr_t>(i)));
+        if (!c.lastWellPlaced && !c.lastNull) expected.push_back(misplaced(50));
+        EXPECT_EQ(library.released, expected);
+    }
 }
 
 TEST(BlockCache, BudgetTextIsParsedStrictly) {
