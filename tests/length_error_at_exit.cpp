@@ -27,20 +27,20 @@ struct LengthErrorAtExit {
     LengthErrorAtExit(const LengthErrorAtExit&) = delete;
     LengthErrorAtExit& operator=(const LengthErrorAtExit&) = delete;
     ~LengthErrorAtExit() {
+        int status = 2;
         try {
             const simulation_base::FixedVector<double> v(std::numeric_limits<std::size_t>::max(),
                                                          0.0);
             std::puts("no exception for a vector of SIZE_MAX elements");
         } catch (const std::length_error& e) {
-            const bool right = std::strcmp(e.what(), "vector<T> too long") == 0;
+            status = std::strcmp(e.what(), "vector<T> too long") == 0 ? 0 : 1;
             std::printf("length error at exit: \"%s\"\n", e.what());
-            std::fflush(stdout);
-            _exit(right ? 0 : 1);
         } catch (...) {
             std::puts("another exception than std::length_error");
         }
+        // Only after the exception is gone, so a memory checker sees no leak.
         std::fflush(stdout);
-        _exit(2);
+        _exit(status);
     }
 };
 
