@@ -9,21 +9,26 @@
 // VANTOR_HEAP_CACHE_BYTES set to a budget of 160M, set to 0, and unset (the
 // last with SIMULATION_BASE_TEST_HEAP_CACHE=default to say so). Run in any
 // other way (or under valgrind, which replaces the C library's allocation
-// functions), the tests that depend on the setting are skipped.
+// functions), the tests that depend on the setting are skipped. On Windows
+// the library's calls go to the system's DLLs whatever this program defines,
+// so the tests that count them are skipped there.
 //
 // Blocks of 39 MiB lie above every threshold at which the C library would
 // keep them in its own heap, so their fate does not depend on what ran before.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <csignal>
+#endif
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +74,7 @@ std::atomic<std::size_t> allCalls{0};
 
 }  // namespace
 
+#if !defined(_WIN32)
 // Counts, then takes the block from memalign, which gives the same blocks.
 // Visible to the dynamic linker whatever the default visibility of the build.
 extern "C" __attribute__((visibility("default"))) int posix_memalign(void** out,
@@ -102,6 +108,7 @@ extern "C" __attribute__((visibility("default"))) void* mmap(void* address, std:
     return next(address, length, protection, flags, fd, offset);
 #endif
 }
+#endif
 
 namespace {
 
@@ -148,6 +155,15 @@ bool underValgrind() {
     if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache"; \
     if (underValgrind()) GTEST_SKIP() << "cannot count the C library's calls under valgrind"
 
+// In a test that counts the calls that reach the C library or the system.
+#if defined(_WIN32)
+#define REQUIRE_CALL_COUNTS() \
+    GTEST_SKIP()              \
+        << "a DLL's calls to the C library and the system cannot be counted from the program"
+#else
+#define REQUIRE_CALL_COUNTS() static_cast<void>(0)
+#endif
+
 vantor::aligned_heap& heap() { return *vantor::aligned_heap::get_instance(); }
 
 // A request no C library can meet: the heap hands back every kept block
@@ -164,6 +180,7 @@ protected:
 };
 
 TEST_F(DefaultHeap, ReleasedLargeBlockIsHandedOutAgain) {
+    REQUIRE_CALL_COUNTS();
     void* const first = heap().allocate(kBig);
     ASSERT_NE(first, nullptr);
     std::memset(first, 0x5a, 4096);
@@ -189,6 +206,7 @@ TEST_F(DefaultHeap, ReleasedLargeBlockIsHandedOutAgain) {
 // The solver's pattern: three temporaries per step, a kernel into each.
 // With the cache only the first step asks the C library.
 TEST_F(DefaultHeap, StepAfterStepReusesTheTemporaries) {
+    REQUIRE_CALL_COUNTS();
     constexpr int kSteps = 5;
     constexpr std::size_t n = 100000;  // 800 kB a vector
     const FixedVector<double> x(n, 1.0);
@@ -209,6 +227,7 @@ TEST_F(DefaultHeap, StepAfterStepReusesTheTemporaries) {
 }
 
 TEST_F(DefaultHeap, SmallBlocksAlwaysComeFromTheCLibrary) {
+    REQUIRE_CALL_COUNTS();
     // Just below the size the cache takes, released and asked for again.
     constexpr std::size_t kSmall = 32 * 1024 - 1;
     constexpr std::size_t kRequests = 10;
@@ -218,6 +237,7 @@ TEST_F(DefaultHeap, SmallBlocksAlwaysComeFromTheCLibrary) {
 }
 
 TEST_F(DefaultHeap, BudgetBoundsWhatIsKept) {
+    REQUIRE_CALL_COUNTS();
     if (setting() != Setting::on) GTEST_SKIP() << "needs the 160 MiB budget";
     constexpr int kBlocks = 6;
     std::vector<void*> blocks;
@@ -234,6 +254,7 @@ TEST_F(DefaultHeap, BudgetBoundsWhatIsKept) {
 }
 
 TEST_F(DefaultHeap, DisabledOrUnderACheckerNothingIsKept) {
+    REQUIRE_CALL_COUNTS();
     if (cacheExpected()) GTEST_SKIP() << "the cache is on in this run";
     void* const block = heap().allocate(kBig);
     heap().release(block);
@@ -247,7 +268,19 @@ TEST_F(DefaultHeap, DisabledOrUnderACheckerNothingIsKept) {
 // succeeds, large or small, and one that fits in no case is the
 // out-of-memory exception. Sanitizer runtimes reserve far more address space
 // than any limit allows, so this runs in the plain builds only.
-#if !defined(SIMULATION_BASE_TEST_SANITIZED)
+#if defined(_WIN32)
+TEST(DefaultHeapExhaustion, ALargeRequestIsRefusedOnlyWithTheKeptBlocksHandedBack) {
+    GTEST_SKIP()
+        << "needs fork and an address-space limit (setrlimit), which Windows does not have";
+}
+TEST(DefaultHeapExhaustion, SmallRequestsAreRefusedOnlyWithTheKeptBlocksHandedBack) {
+    GTEST_SKIP()
+        << "needs fork and an address-space limit (setrlimit), which Windows does not have";
+}
+TEST(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
+    GTEST_SKIP() << "reads the resident size from /proc/self/statm, which Windows does not have";
+}
+#elif !defined(SIMULATION_BASE_TEST_SANITIZED)
 // The first two figures of /proc/self/statm: the address space in use and
 // the resident memory, in bytes.
 struct Usage {
@@ -381,7 +414,7 @@ TEST_F(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
             const std::size_t before = usage().resident;
             {
                 // Built into reserved room, destroyed first to last: oldest first.
-                std::vector<FixedVector<double>> vectors;
+                std::vector<FixedVector<double> > vectors;
                 vectors.reserve(kVectors);
                 for (std::size_t i = 0; i < kVectors; ++i) vectors.emplace_back(kElements, 1.0);
             }
@@ -434,6 +467,11 @@ TEST(DefaultHeapDeathTest, ASecondReleaseOfAKeptBlockStopsTheProcess) {
         "vantor::aligned_heap::release: block released twice");
 }
 
+#if defined(_WIN32)
+TEST(DefaultHeap, TheChildOfAForkDuringCacheTrafficCanAllocate) {
+    GTEST_SKIP() << "Windows has no fork";
+}
+#else
 // Forks while another thread goes in and out of the cache, many times: each
 // child must be able to allocate and release a block of a cached size (the
 // cache's lock is never inherited held). A child that hangs is killed after
@@ -483,6 +521,7 @@ TEST_F(DefaultHeap, TheChildOfAForkDuringCacheTrafficCanAllocate) {
     EXPECT_EQ(hung, 0) << "a child hung";
     EXPECT_EQ(failed, 0) << "children that failed, of " << kForks;
 }
+#endif
 
 // A read after a vector is gone is still reported under AddressSanitizer:
 // as a use after free with the cache off, as a use of poisoned memory with
