@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "block_cache.hpp"
+#include "block_placement.hpp"
 #include "memory_checkers.hpp"
 #include "system_memory.hpp"
 
@@ -92,25 +93,12 @@ void unmap_all(void* const* blocks, std::size_t count) noexcept {
 }
 
 // A block of exactly `bytes` from the C library that release will not take
-// for a mapped one. Rarely the C library places a block where a mapped one
-// would start: it is held while the next is asked for, so that one lands
-// elsewhere, and after a few such blocks the request is mapped instead.
+// for a mapped one; mapped itself in the rare case that the C library keeps
+// placing blocks where mapped ones start.
 void* c_library_block(std::size_t bytes) noexcept {
-    void* block = os::c_library_allocate(bytes, aligned_heap::alignment);
-    if (block == nullptr || !is_mapped(block)) return block;
-    constexpr int kMaxMisplaced = 8;
-    void* misplaced[kMaxMisplaced];
-    int count = 0;
-    while (block != nullptr && is_mapped(block) && count < kMaxMisplaced) {
-        misplaced[count++] = block;
-        block = os::c_library_allocate(bytes, aligned_heap::alignment);
-    }
-    for (int i = 0; i < count; ++i) os::c_library_release(misplaced[i]);
-    if (block != nullptr && is_mapped(block)) {
-        os::c_library_release(block);
-        block = mapped_block(bytes);
-    }
-    return block;
+    return detail::well_placed_block(
+        [bytes] { return os::c_library_allocate(bytes, aligned_heap::alignment); }, is_mapped,
+        os::c_library_release, [bytes] { return mapped_block(bytes); });
 }
 
 // Fork handlers: the thread that forks holds the cache's lock across the

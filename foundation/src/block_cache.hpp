@@ -52,9 +52,9 @@ constexpr std::size_t parse_cache_budget(const char* text, std::size_t fallback)
 }
 
 /// Up to `kSlots` released blocks with their usable sizes, at most `budget`
-/// bytes in all, oldest evicted first; a block that stays unused while
-/// kDecayKeeps other blocks are kept is evicted too, so memory a program no
-/// longer asks for goes back even when the budget is not reached.
+/// bytes in all, oldest evicted first. A block still kept when kDecayKeeps
+/// blocks have been kept after it is evicted too, so memory that a program
+/// no longer asks for goes back though the budget is not reached.
 ///
 /// One lock guards it, held for a scan of at most kSlots entries and never
 /// across a call into the system; every operation waits for it. The default
@@ -118,7 +118,7 @@ public:
         ++keeps_;
         std::size_t evicted = 0;
         while (count_ != 0 && (count_ == kSlots || bytes_ + size > budget ||
-                               keeps_ - slots_[0].kept_at > kDecayKeeps)) {
+                               keeps_ - slots_[0].kept_at >= kDecayKeeps)) {
             out[evicted++] = slots_[0].block;
             remove(0);
         }
