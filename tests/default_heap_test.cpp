@@ -157,11 +157,22 @@ bool underValgrind() {
 
 // In a test that counts the calls that reach the C library or the system.
 #if defined(_WIN32)
-#define REQUIRE_CALL_COUNTS() \
-    GTEST_SKIP()              \
-        << "a DLL's calls to the C library and the system cannot be counted from the program"
+#define REQUIRE_CALL_COUNTS()                                                                     \
+    GTEST_SKIP() << "the C library and the system are DLLs, whose functions this program cannot " \
+                    "stand in for"
 #else
 #define REQUIRE_CALL_COUNTS() static_cast<void>(0)
+#endif
+
+// Under qemu-user, the emulator of a cross build, a program cannot start
+// itself again as a threadsafe death test does (the system runs the target's
+// programs only through the emulator), and a child forked while another
+// thread maps and unmaps memory hangs in about one run in three under qemu
+// 7.2 (never natively, in 20 runs of 200 forks each).
+#if defined(SIMULATION_BASE_TEST_UNDER_QEMU_USER)
+#define SKIP_UNDER_QEMU_USER(reason) GTEST_SKIP() << reason << ": not under qemu-user"
+#else
+#define SKIP_UNDER_QEMU_USER(reason) static_cast<void>(0)
 #endif
 
 vantor::aligned_heap& heap() { return *vantor::aligned_heap::get_instance(); }
@@ -277,7 +288,7 @@ TEST(DefaultHeapExhaustion, SmallRequestsAreRefusedOnlyWithTheKeptBlocksHandedBa
     GTEST_SKIP()
         << "needs fork and an address-space limit (setrlimit), which Windows does not have";
 }
-TEST(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
+TEST_F(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
     GTEST_SKIP() << "reads the resident size from /proc/self/statm, which Windows does not have";
 }
 #elif !defined(SIMULATION_BASE_TEST_SANITIZED)
@@ -404,6 +415,7 @@ TEST_F(DefaultHeapExhaustion, SmallRequestsAreRefusedOnlyWithTheKeptBlocksHanded
 // afresh), since the earlier tests' large blocks change where the C library
 // itself trims its heap when the cache is off.
 TEST_F(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
+    SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::size_t budget =
         cacheExpected() ? (setting() == Setting::on ? 160 * kMiB : 64 * kMiB) : 0;
@@ -457,6 +469,7 @@ TEST_F(DefaultHeap, ThreadsShareTheCache) {
 TEST(DefaultHeapDeathTest, ASecondReleaseOfAKeptBlockStopsTheProcess) {
     if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache";
     if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
+    SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -468,7 +481,7 @@ TEST(DefaultHeapDeathTest, ASecondReleaseOfAKeptBlockStopsTheProcess) {
 }
 
 #if defined(_WIN32)
-TEST(DefaultHeap, TheChildOfAForkDuringCacheTrafficCanAllocate) {
+TEST_F(DefaultHeap, TheChildOfAForkDuringCacheTrafficCanAllocate) {
     GTEST_SKIP() << "Windows has no fork";
 }
 #else
@@ -480,6 +493,7 @@ TEST_F(DefaultHeap, TheChildOfAForkDuringCacheTrafficCanAllocate) {
     // With the cache off the C library serves every request, and its
     // behaviour across fork is its own (a sanitizer's allocator may hang).
     if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
+    SKIP_UNDER_QEMU_USER("forks while another thread maps memory");
     constexpr int kForks = 200;
     std::atomic<int> stop{0};
     std::thread traffic([&] {
