@@ -93,9 +93,15 @@ if(CMAKE_EXECUTABLE_FORMAT STREQUAL "ELF")
             ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.txt)
     set_property(TEST packaging.exported_symbols
         APPEND PROPERTY ENVIRONMENT ${PACKAGING_TOOL_ENVIRONMENT})
+elseif(WIN32 AND BUILD_SHARED_LIBS)
+    add_test(NAME packaging.exported_symbols
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.sh
+            $<TARGET_FILE:simulation_base_types>
+            ${CMAKE_CURRENT_SOURCE_DIR}/packaging/exported_symbols.txt)
+    set_property(TEST packaging.exported_symbols PROPERTY ENVIRONMENT "OBJDUMP=${CMAKE_OBJDUMP}")
 else()
     simulation_base_skip_test(packaging.exported_symbols
-        "reads the ELF dynamic symbol table, which a DLL does not have")
+        "reads the dynamic symbol table of a shared library, which this build does not have")
 endif()
 set_property(TEST packaging.pkgconfig_consumer
     APPEND PROPERTY ENVIRONMENT ${PACKAGING_TOOL_ENVIRONMENT})
