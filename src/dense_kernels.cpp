@@ -32,6 +32,10 @@ const char* const kSparsityPatternRowIndexNotIncreasingOrder =
     "simulation_base:types:SparsityPattern:RowIndexNotIncreasingOrder";
 const char* const kSparsityPatternInconsistentDimensions =
     "simulation_base:types:SparsityPattern:InconsistentDimensions";
+const char* const kSparsityPatternCoordinateVectorsInconsistentLength =
+    "simulation_base:types:SparsityPattern:CoordinateVectorsInconsistentLength";
+const char* const kSparsityPatternColumnIndexInvalid =
+    "simulation_base:types:SparsityPattern:ColumnIndexInvalid";
 const char* const kTspanTimePointsTooFew = "simulation_base:types:Tspan:TimePointsTooFew";
 const char* const kTspanTimePointsNotUnique = "simulation_base:types:Tspan:TimePointsNotUnique";
 const char* const kTspanTimePointsNotMonotonic =

@@ -17,13 +17,15 @@
 #define SIMULATION_BASE_FIXED_VECTOR_HPP
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
 
+#include "simulation_base/export.hpp"
 #include "vantor/aligned_heap.hpp"
 
 /// The standard library's debug mode gives std::vector, and so FixedVector
@@ -44,48 +46,29 @@ namespace simulation_base {
 
 namespace detail {
 
-/// The length error of a count beyond the longest vector, built once per
-/// module and thrown by copy: a copy shares the message instead of
-/// allocating one, so the error arrives as itself even when the free store
-/// is exhausted (building a std::length_error from text takes a block from
-/// the free store). The module's instance goes with the module, at exit or
-/// at dlclose, so nothing is left behind when a plugin is unloaded.
-class VectorTooLong {
-public:
-    enum class State { unbuilt, built, destroyed };
+/// Throws std::length_error with what() "vector<T> too long": the error of
+/// an element count beyond the longest vector. Compiled in the library, so a
+/// caller's module holds no state of its own for it: the exception object is
+/// built once per process in storage that is never destroyed (the library
+/// builds it while it is loaded, before a caller can have exhausted the free
+/// store), and each throw is a copy of it, which shares its message instead
+/// of allocating one. So the error arrives as itself when the free store is
+/// exhausted, at any time from load until the last static destructor.
+/// \throws std::length_error always.
+/// Cost: no heap request; constant time.
+[[noreturn]] SIMULATION_BASE_EXPORT void throwVectorTooLong();
 
-    VectorTooLong() : error_("vector<T> too long") { state.store(State::built); }
-    ~VectorTooLong() { state.store(State::destroyed); }
-    VectorTooLong(const VectorTooLong&) = delete;
-    VectorTooLong& operator=(const VectorTooLong&) = delete;
-
-    /// The module's instance, built on first use.
-    static const std::length_error& instance() {
-        static const VectorTooLong holder;
-        return holder.error_;
-    }
-
-    /// Constant-initialised, so it is right before any constructor runs;
-    /// atomic, since a thread may throw while another builds the instance.
-    static inline std::atomic<State> state{State::unbuilt};
-
-private:
-    std::length_error error_;
-};
-
-/// Builds the length error while the module is loaded, before any caller can
-/// have exhausted the free store; an earlier use builds it on demand.
-inline const std::length_error& vectorTooLongAtLoad = VectorTooLong::instance();
-
-/// Throws std::length_error, what() "vector<T> too long", without
-/// allocating. Only once the module's instance is gone (a throw from a
-/// static destructor at exit) is a new one built.
-[[noreturn]] inline void throwVectorTooLong() {
-    if (VectorTooLong::state.load() == VectorTooLong::State::destroyed) {
-        throw std::length_error("vector<T> too long");
-    }
-    throw VectorTooLong::instance();
-}
+/// Whether It is a forward iterator (or better) whose elements build a T:
+/// what FixedVector's range constructor takes. An integer is no iterator,
+/// so FixedVector<long>(3, 7) stays the count-and-value constructor.
+template <class It, class T, class = void>
+struct IsForwardRangeOf : std::false_type {};
+template <class It, class T>
+struct IsForwardRangeOf<It, T, std::void_t<typename std::iterator_traits<It>::iterator_category>>
+    : std::bool_constant<
+          std::is_convertible_v<typename std::iterator_traits<It>::iterator_category,
+                                std::forward_iterator_tag> &&
+          std::is_constructible_v<T, typename std::iterator_traits<It>::reference>> {};
 
 }  // namespace detail
 
@@ -172,6 +155,19 @@ constexpr bool operator!=(const aligned_allocator<T>&, const aligned_allocator<U
 /// Storage errors: std::length_error ("vector<T> too long") for a count above
 /// max_size(), before any heap call; the out-of-memory exception of
 /// vantor::bad_alloc() when the heap has no block. Nothing else throws.
+///
+/// **A move is a copy.** FixedVector has no move constructor or move
+/// assignment: a moved-from vector would have to change its length, and a
+/// length changes only by assignment and swap. So `std::move(v)` copies all
+/// of v (a heap request) and leaves v as it was. To hand a block over
+/// without copying, swap: `using std::swap; swap(a, b);` finds the free
+/// swap below by argument-dependent lookup, exchanges the two blocks and
+/// makes no heap request. A vector returned by value from a function is
+/// built in place (C++17 guaranteed copy elision) and is not copied either.
+///
+/// **Braces do not list values.** `FixedVector<double>{1, 2}` is the
+/// count-and-value constructor: one element of value 2.0, not the two
+/// values 1 and 2. State values with of(): `FixedVector<double>::of({1, 2})`.
 template <class T>
 class FixedVector {
     static_assert(!std::is_same_v<std::remove_cv_t<T>, bool>,
@@ -199,6 +195,35 @@ public:
     /// of count * sizeof(T) bytes; none for count 0.
     explicit FixedVector(size_type count, const T& value = T())
         : data_(make_storage(count, value)) {}
+
+    /// The elements of [first, last), in order, in one block of exactly
+    /// std::distance(first, last) * sizeof(T) bytes: the range is measured
+    /// first, so a forward iterator (or better) is required; a single-pass
+    /// input iterator does not compile, since its count cannot be known
+    /// before the one heap request. Integers are no iterators:
+    /// `FixedVector<long>(3, 7)` is still three elements of value 7.
+    /// \pre [first, last) is a valid range.
+    /// \throws std::length_error ("vector<T> too long") when the range holds
+    ///         more than max_size() elements, before any heap request.
+    /// \throws the out-of-memory exception of vantor::bad_alloc() when the
+    ///         heap has no block.
+    /// Strong guarantee: when building an element throws, the elements
+    /// built so far are destroyed and the block is released.
+    /// Cost: one pass to measure (constant time for random-access
+    /// iterators), one to copy; one heap request, none for an empty range.
+    template <class ForwardIt,
+              std::enable_if_t<detail::IsForwardRangeOf<ForwardIt, T>::value, int> = 0>
+    FixedVector(ForwardIt first, ForwardIt last) : data_(make_range_storage(first, last)) {}
+
+    /// A vector holding `values`, in order: `FixedVector<double>::of({1.0, 2.0})`.
+    /// Named, so that braces keep meaning count and value for callers who
+    /// rely on them. Returned by value and built in place: no copy.
+    /// \throws as the range constructor.
+    /// Cost: one heap request of values.size() * sizeof(T) bytes (none for
+    /// an empty list) and one pass over the values.
+    static FixedVector of(std::initializer_list<T> values) {
+        return FixedVector(values.begin(), values.end());
+    }
 
     /// A deep copy in a block of its own; no heap request for an empty source.
     FixedVector(const FixedVector& other) : data_(other.data_) {}
@@ -276,6 +301,22 @@ private:
         return storage_type(count, value);
     }
 
+    /// The range constructor's storage, with the same length tests as
+    /// make_storage. std::vector's range constructor measures a forward
+    /// range and obtains one block of exactly that many elements.
+    template <class ForwardIt>
+    static storage_type make_range_storage(ForwardIt first, ForwardIt last) {
+        const auto count = static_cast<size_type>(std::distance(first, last));
+        allocator_type allocator;
+        if (count > allocator.max_size()) detail::throwVectorTooLong();
+        if (count > storage_type().max_size()) {
+            T* block = allocator.allocate(count);  // throws when the heap returns null
+            allocator.deallocate(block, count);
+            throw vantor::bad_alloc();
+        }
+        return storage_type(first, last);
+    }
+
     storage_type data_;
 };
 
@@ -293,7 +334,9 @@ bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
     return !(a == b);
 }
 
-/// a.swap(b): no copy, no heap call.
+/// a.swap(b): no copy, no heap call. Found by argument-dependent lookup, so
+/// `using std::swap; swap(a, b);` and the standard algorithms pick it.
+/// This, not std::move, hands a vector's block over (a move copies).
 template <class T>
 void swap(FixedVector<T>& a, FixedVector<T>& b) noexcept {
     a.swap(b);

@@ -14,6 +14,7 @@
 #ifndef SIMULATION_BASE_SPARSITY_PATTERN_HPP
 #define SIMULATION_BASE_SPARSITY_PATTERN_HPP
 
+#include <cstddef>
 #include <cstdint>
 
 #include "simulation_base/export.hpp"
@@ -31,8 +32,79 @@ namespace simulation_base {
 /// jc[0] = 0 and jc never decreases; jc[n] <= nzmax; rows within a column in
 /// range and strictly increasing; isFull() exactly when nnz > 0 and nnz = m * n
 /// (the exact product, which may exceed 64 bits).
+///
+/// **A move is a copy.** There are no move operations: a moved-from pattern
+/// would break the invariants above, and its length changes only by
+/// assignment and swap. `std::move(p)` copies both vectors; swap(a, b)
+/// exchanges two patterns without a heap request.
 class SIMULATION_BASE_EXPORT SparsityPattern {
 public:
+    /// The rows of one column, a read-only view into the pattern's ir:
+    /// `for (std::int64_t r : p.rows(j))`. It is a pair of pointers, valid
+    /// as long as the pattern is neither assigned nor swapped.
+    class ColumnRows {
+    public:
+        /// The rows [first, last) of ir.
+        constexpr ColumnRows(const std::int64_t* first, const std::int64_t* last) noexcept
+            : begin_(first), end_(last) {}
+        ///@{
+        /// Pointers to the column's first row and one past its last; equal
+        /// for an empty column. Constant time.
+        constexpr const std::int64_t* begin() const noexcept { return begin_; }
+        constexpr const std::int64_t* end() const noexcept { return end_; }
+        ///@}
+        /// The number of rows in the column, jc[j + 1] - jc[j]. Constant time.
+        constexpr std::size_t size() const noexcept {
+            return static_cast<std::size_t>(end_ - begin_);
+        }
+        /// True when the column holds no row. Constant time.
+        constexpr bool empty() const noexcept { return begin_ == end_; }
+        /// The k-th row of the column, counted from 0. \pre k < size().
+        /// Constant time, no range test.
+        constexpr std::int64_t operator[](std::size_t k) const noexcept { return begin_[k]; }
+
+    private:
+        const std::int64_t* begin_;
+        const std::int64_t* end_;
+    };
+
+    /// Where the first fault of a constructor's input lies, as diagnose()
+    /// finds it. `identifier` is null exactly when the input is a pattern.
+    /// `column` is the column being examined when the fault was found, and
+    /// `position` the index of the offending entry: of jc for the
+    /// column-start faults, of ir for the row faults. A field that does not
+    /// apply holds kNone:
+    /// \code{.unparsed}
+    ///   identifier                                   column  position
+    ///   ColumnIndexVectorInconsistentLength          kNone   kNone
+    ///   RowIndexVectorTooLong                        kNone   kNone
+    ///   ColumnIndexNotStartingWithZero               kNone   0 (jc)
+    ///   ColumnIndexDecreasingOrder, ...TooLarge      c       c + 1 (jc)
+    ///   RowIndexInvalid, RowIndexNotIncreasingOrder  c       k (ir)
+    /// \endcode
+    struct Diagnosis {
+        /// The value of a field that does not apply to the fault.
+        static constexpr std::uint64_t kNone = UINT64_MAX;
+        /// The identifier the constructor throws, or nullptr for a valid input.
+        const char* identifier;
+        /// The column of the fault, or kNone.
+        std::uint64_t column;
+        /// The index into jc or ir of the faulty entry, or kNone.
+        std::uint64_t position;
+        /// True when there is no fault: the constructor would succeed.
+        constexpr bool valid() const noexcept { return identifier == nullptr; }
+    };
+
+    /// The constructor's tests on its arguments, without building anything
+    /// and without throwing: the identifier the constructor would throw for
+    /// the same arguments (nullptr when it would succeed) and where the first
+    /// fault lies. The constructor runs this very code on its copies, so the
+    /// two never disagree. Storage errors are no part of it: the
+    /// constructor's copies may still fail where this finds no fault.
+    /// Cost: the constructor's tests, O(n + nnz) time; no heap request, no copy.
+    static Diagnosis diagnose(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& ir,
+                              const FixedVector<std::int64_t>& jc) noexcept;
+
     /// Copies ir and jc (ir first), then validates the copies. The first
     /// failing test throws vantor::MessageException with, in this order:
     /// \code{.unparsed}
@@ -66,6 +138,11 @@ public:
 
     ~SparsityPattern();
 
+    /// Exchanges the two patterns, every field, without a copy: no heap
+    /// request, constant time. Also as the free swap(a, b), which
+    /// argument-dependent lookup finds.
+    void swap(SparsityPattern& other) noexcept;
+
     /// Accessors: constant time, no copies.
     bool isFull() const noexcept;
     /// The number of rows.
@@ -83,6 +160,14 @@ public:
     const FixedVector<std::int64_t>& jc() const noexcept;
     ///@}
 
+    /// The rows of column j, ir[jc[j]] .. ir[jc[j + 1] - 1], strictly
+    /// increasing: `for (std::int64_t r : p.rows(j))`.
+    /// \pre j < n(). Constant time, no heap request, no range test.
+    ColumnRows rows(std::uint64_t j) const noexcept {
+        const std::int64_t* const first = ir_.data();
+        return ColumnRows(first + jc_[j], first + jc_[j + 1]);
+    }
+
 private:
     std::uint64_t m_;
     std::uint64_t n_;
@@ -98,6 +183,10 @@ private:
 SIMULATION_BASE_EXPORT bool operator==(const SparsityPattern& a, const SparsityPattern& b);
 SIMULATION_BASE_EXPORT bool operator!=(const SparsityPattern& a, const SparsityPattern& b);
 ///@}
+
+/// a.swap(b): no copy, no heap request. Found by argument-dependent lookup;
+/// this, not std::move, hands a pattern's storage over.
+SIMULATION_BASE_EXPORT void swap(SparsityPattern& a, SparsityPattern& b) noexcept;
 
 /// \name Builders
 /// Each result is made by the validating constructor from
@@ -151,6 +240,34 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a
 /// constructor's copies take 32 bytes per row besides the union's markers:
 /// m = 2^25 with a single column takes about a gigabyte.
 SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern& a);
+
+/// The m-by-n pattern of the positions (rows[k], cols[k]), k = 0 ..
+/// rows.size() - 1: the pairs in any order, a pair given more than once
+/// taken once. This is how a Jacobian's structure usually arrives: one pair
+/// per coupling, as the assembly meets it.
+/// \code{.cpp}
+///   SparsityPattern p = pattern_from_coordinates(3, 2,
+///       FixedVector<std::int64_t>::of({2, 0, 1, 2}), FixedVector<std::int64_t>::of({0, 0, 1, 0}));
+///   // column 0: rows 0, 2; column 1: row 1
+/// \endcode
+/// The pairs are tested before any heap request, in this order:
+/// \throws vantor::MessageException with
+///   kSparsityPatternCoordinateVectorsInconsistentLength when rows.size() !=
+///   cols.size(); then, pair by pair from k = 0, the row before the column:
+///   kSparsityPatternRowIndexInvalid for rows[k] < 0 or rows[k] >= m, and
+///   kSparsityPatternColumnIndexInvalid for cols[k] < 0 or cols[k] >= n.
+///   As in the constructor the tests are signed: for m (or n) of 2^63 or
+///   more every row (or column) is refused.
+/// \throws std::length_error when n + 1 does not fit in 64 bits.
+/// Heap requests, in order: jc (n + 1 entries), the rows sorted by column
+/// (rows.size() entries), ir (the distinct pairs) only when some pair was
+/// repeated, then the constructor's copies of ir and jc.
+/// Cost: O(n + entries) to count and place the rows column by column, plus
+/// a sort of each column's rows: O(n + entries + sum of k log k over the
+/// columns' k entries).
+SIMULATION_BASE_EXPORT SparsityPattern pattern_from_coordinates(
+    std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& rows,
+    const FixedVector<std::int64_t>& cols);
 ///@}
 
 }  // namespace simulation_base

@@ -5,7 +5,7 @@
 /// \code{.cpp}
 ///   Tspan span(0.0, 10.0);                      // forwards, distance 10
 ///   Tspan back(-5.0);                           // the points +0.0, -5.0: backwards
-///   const FixedVector<double>& t = span;        // all points, read-only
+///   for (double t : span) { ... }               // size(), span[i], data() too
 /// \endcode
 ///
 /// A Tspan holds at least two points, no two neighbours equal (IEEE equality:
@@ -21,6 +21,8 @@
 #ifndef SIMULATION_BASE_TSPAN_HPP
 #define SIMULATION_BASE_TSPAN_HPP
 
+#include <cstddef>
+
 #include "simulation_base/export.hpp"
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/message_identifiers.hpp"
@@ -33,9 +35,35 @@ namespace simulation_base {
 /// before the vantor::MessageException leaves the constructor.
 ///
 /// There is no default constructor and no move: a moved-from span would hold
-/// no points. Moving a span copies it.
+/// no points. **A move is a copy**: `std::move(span)` copies every point (a
+/// heap request) and leaves the span as it was; swap(a, b) exchanges two
+/// spans without a heap request.
 class SIMULATION_BASE_EXPORT Tspan {
 public:
+    /// Where the first fault of a sequence of time points lies, as
+    /// diagnose() finds it. `identifier` is null exactly when the points
+    /// make a span; `index` is the point i whose step from i - 1 fails
+    /// (kTspanTimePointsNotUnique, kTspanTimePointsNotMonotonic), or kNone
+    /// for kTspanTimePointsTooFew and for a valid span.
+    struct Diagnosis {
+        /// The value of `index` when no point is at fault.
+        static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        /// The identifier the constructor throws, or nullptr for a valid span.
+        const char* identifier;
+        /// The index of the point that ends the failing step, or kNone.
+        std::size_t index;
+        /// True when there is no fault: the constructor would succeed.
+        constexpr bool valid() const noexcept { return identifier == nullptr; }
+    };
+
+    /// The vector constructor's tests, without building anything and
+    /// without throwing: the identifier it would throw for the same points
+    /// (nullptr when it would succeed) and the index of the point at fault.
+    /// The constructor runs this very code on its copy, so the two never
+    /// disagree. Storage errors are no part of it.
+    /// Cost: one forward pass, O(n); no heap request, no copy.
+    static Diagnosis diagnose(const FixedVector<double>& timePoints) noexcept;
+
     /// Copies timePoints, then validates the copy (the caller's vector is not
     /// read again), in this order:
     ///   1. fewer than two points: kTspanTimePointsTooFew;
@@ -75,6 +103,11 @@ public:
 
     ~Tspan();
 
+    /// Exchanges the points of the two spans without a copy: no heap request,
+    /// constant time. Also as the free swap(a, b), found by argument-dependent
+    /// lookup.
+    void swap(Tspan& other) noexcept;
+
     ///@{
     /// The first and last points. Constant time, no heap call.
     double first() const noexcept;
@@ -88,15 +121,33 @@ public:
     /// or a NaN with the sign bit set.
     double distance() const noexcept;
 
+    /// The number of points, at least 2. Constant time.
+    std::size_t size() const noexcept { return timePoints_.size(); }
+    /// Point i, with the bits it was built with. \pre i < size().
+    /// Constant time, no range test.
+    double operator[](std::size_t i) const noexcept { return timePoints_[i]; }
+    /// The points, read-only; never null. Valid until the span is assigned
+    /// or swapped. Constant time.
+    const double* data() const noexcept { return timePoints_.data(); }
+    ///@{
+    /// Read-only pointers to the first point and one past the last:
+    /// `for (double t : span)`. Constant time.
+    const double* begin() const noexcept { return timePoints_.begin(); }
+    const double* end() const noexcept { return timePoints_.end(); }
+    ///@}
+
     /// All points, read-only: a reference to the span's own vector, never a
-    /// copy, valid for the life of the span. The only way to read the count
-    /// and the interior points. Assignment to the span replaces the storage
+    /// copy, valid for the life of the span. Assignment to the span replaces the storage
     /// behind it: element addresses taken before it are not valid afterwards.
     operator const FixedVector<double>&() const noexcept;  // NOLINT: implicit by design
 
 private:
     FixedVector<double> timePoints_;  // the only member: nothing is cached
 };
+
+/// a.swap(b): no copy, no heap request. Found by argument-dependent lookup;
+/// this, not std::move, hands a span's storage over.
+SIMULATION_BASE_EXPORT void swap(Tspan& a, Tspan& b) noexcept;
 
 }  // namespace simulation_base
 
