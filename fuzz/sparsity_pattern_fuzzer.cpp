@@ -38,7 +38,8 @@ model::Validation construct(const Input& input, std::optional<SparsityPattern>& 
     const std::size_t outstandingBefore = heap.outstanding();
     const Outcome got = capture([&] { out.emplace(input.m, input.n, ir, jc); });
     expectVerdict(got, want.verdict, want.identifier, "SparsityPattern(m, n, ir, jc)");
-    const SparsityPattern::Diagnosis diagnosis = SparsityPattern::diagnose(input.m, input.n, ir, jc);
+    const SparsityPattern::Diagnosis diagnosis =
+        SparsityPattern::diagnose(input.m, input.n, ir, jc);
     if (got.verdict == Verdict::rejected || got.verdict == Verdict::accepted) {
         check(diagnosis.identifier == got.identifier, "diagnose() differs from the constructor");
     }

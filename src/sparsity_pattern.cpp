@@ -493,6 +493,22 @@ void requireCoordinatesInRange(std::uint64_t m, std::uint64_t n, const IndexVect
     }
 }
 
+// Sorts rows[0 .. count - 1] increasingly. A column of a Jacobian holds a
+// handful of rows, where insertion sort costs less than std::sort's set-up;
+// longer columns go to std::sort.
+void sortColumn(Index* rows, std::size_t count) {
+    if (count > 16) {
+        std::sort(rows, rows + count);
+        return;
+    }
+    for (std::size_t k = 1; k < count; ++k) {
+        const Index row = rows[k];
+        std::size_t at = k;
+        for (; at > 0 && rows[at - 1] > row; --at) rows[at] = rows[at - 1];
+        rows[at] = row;
+    }
+}
+
 }  // namespace
 
 // Counting sort by column (count, prefix sum, place), then each column's
@@ -524,7 +540,7 @@ SparsityPattern pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const
     for (std::uint64_t j = 0; j < n; ++j) {
         const Index begin = columnStarts[j];
         const Index end = columnStarts[j + 1];
-        std::sort(placed + begin, placed + end);
+        sortColumn(placed + begin, static_cast<std::size_t>(end - begin));
         columnStarts[j] = write;
         for (Index k = begin; k < end; ++k) {
             if (k == begin || placed[k] != placed[write - 1]) placed[write++] = placed[k];

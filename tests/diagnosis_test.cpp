@@ -131,7 +131,8 @@ std::vector<Bytes> corpus(const char* target) {
 // set to a few values chosen to hit the decoders' special ranges (small
 // steps, extremes, raw values). Deterministic, so a failure replays.
 std::vector<Bytes> withMutations(const std::vector<Bytes>& seeds) {
-    static constexpr std::uint8_t kValues[] = {0x00, 0x01, 0x03, 0x07, 0x80, 0xDF, 0xE5, 0xF3, 0xFF};
+    static constexpr std::uint8_t kValues[] = {0x00, 0x01, 0x03, 0x07, 0x80,
+                                               0xDF, 0xE5, 0xF3, 0xFF};
     std::vector<Bytes> inputs = seeds;
     for (const Bytes& seed : seeds) {
         for (std::size_t i = 0; i < seed.size() && i < 48; ++i) {

@@ -127,7 +127,9 @@ public:
         ++at_;
         return *this;
     }
-    friend difference_type operator-(const HugeRange& a, const HugeRange& b) { return a.at_ - b.at_; }
+    friend difference_type operator-(const HugeRange& a, const HugeRange& b) {
+        return a.at_ - b.at_;
+    }
     friend bool operator==(const HugeRange& a, const HugeRange& b) { return a.at_ == b.at_; }
     friend bool operator!=(const HugeRange& a, const HugeRange& b) { return a.at_ != b.at_; }
 
@@ -155,13 +157,13 @@ TEST(Moves, AMoveCopiesAndSwapHandsStorageOverWithoutTheHeap) {
     const double* const spanPoints = span.data();
 
     TestHeap heap;
-    const FixedVector<double> movedVector = std::move(vector);    // NOLINT: the point of the test
-    const SparsityPattern movedPattern = std::move(pattern);      // NOLINT
-    const Tspan movedSpan = std::move(span);                      // NOLINT
+    const FixedVector<double> movedVector = std::move(vector);  // NOLINT: the point of the test
+    const SparsityPattern movedPattern = std::move(pattern);    // NOLINT
+    const Tspan movedSpan = std::move(span);                    // NOLINT
     EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{24, 24, 24, 24}));
     EXPECT_EQ(vector.data(), vectorBlock);  // NOLINT(bugprone-use-after-move): still there
     EXPECT_EQ(contents(vector), contents(movedVector));
-    EXPECT_EQ(pattern, movedPattern);  // NOLINT(bugprone-use-after-move)
+    EXPECT_EQ(pattern, movedPattern);          // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(span.size(), movedSpan.size());  // NOLINT(bugprone-use-after-move)
 
     heap.clearEvents();

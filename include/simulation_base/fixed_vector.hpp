@@ -65,10 +65,10 @@ template <class It, class T, class = void>
 struct IsForwardRangeOf : std::false_type {};
 template <class It, class T>
 struct IsForwardRangeOf<It, T, std::void_t<typename std::iterator_traits<It>::iterator_category>>
-    : std::bool_constant<
-          std::is_convertible_v<typename std::iterator_traits<It>::iterator_category,
-                                std::forward_iterator_tag> &&
-          std::is_constructible_v<T, typename std::iterator_traits<It>::reference>> {};
+    : std::bool_constant<std::is_convertible_v<typename std::iterator_traits<It>::iterator_category,
+                                               std::forward_iterator_tag> &&
+                         std::is_constructible_v<T, typename std::iterator_traits<It>::reference>> {
+};
 
 }  // namespace detail
 

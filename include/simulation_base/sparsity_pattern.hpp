@@ -265,9 +265,9 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern
 /// Cost: O(n + entries) to count and place the rows column by column, plus
 /// a sort of each column's rows: O(n + entries + sum of k log k over the
 /// columns' k entries).
-SIMULATION_BASE_EXPORT SparsityPattern pattern_from_coordinates(
-    std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& rows,
-    const FixedVector<std::int64_t>& cols);
+SIMULATION_BASE_EXPORT SparsityPattern
+pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& rows,
+                         const FixedVector<std::int64_t>& cols);
 ///@}
 
 }  // namespace simulation_base
