@@ -244,8 +244,8 @@ TEST_F(DefaultHeap, ExhaustionIsReportedOnlyWithTheKeptBlocksHandedBack) {
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
         // Some environments accept the limit and do not enforce it (qemu-user
         // does so): a mapping far beyond it tells.
-        void* const probe =
-            mmap(nullptr, 1024 * kMiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* const probe = mmap(nullptr, 1024 * kMiB, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (probe != MAP_FAILED) _exit(20);
         void* const large = heap().allocate(200 * kMiB);  // fits once 156 MiB are back
         if (large == nullptr) _exit(11);

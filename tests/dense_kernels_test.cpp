@@ -509,8 +509,7 @@ double identityValue(Mix mix, std::size_t i, SplitMix64& rng) {
             exponent = (pick >> 32) % 2047;
             break;
         case Mix::special:
-            if (pick % 3 == 0)
-                return fromBits(kIdentitySpecials[(pick >> 8) % std::size(kIdentitySpecials)]);
+            if (pick % 3 == 0) return fromBits(kIdentitySpecials[(pick >> 8) % std::size(kIdentitySpecials)]);
             break;
         case Mix::cancelling:  // large terms of both signs, each followed by its negation
             exponent = 1023 + 40 + (pick >> 32) % 20;
@@ -526,8 +525,7 @@ Vec identityVector(Mix mix, std::size_t n, SplitMix64& rng) {
     Vec v(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         v[i] = identityValue(mix, i, rng);
-        if (mix == Mix::cancelling && i % 2 == 1)
-            v[i] = fromBits(bits(v[i - 1]) ^ 0x8000000000000000);
+        if (mix == Mix::cancelling && i % 2 == 1) v[i] = fromBits(bits(v[i - 1]) ^ 0x8000000000000000);
     }
     return v;
 }
@@ -540,8 +538,8 @@ KernelDigests identityDigests(const Path& path) {
     Digest div, inv, abs, max, axpy, dot, nrm2, nrminf;
     SplitMix64 rng(0x5EED0F0B175);
     for (Mix mix : {Mix::ordinary, Mix::wideRange, Mix::special, Mix::cancelling}) {
-        for (std::size_t n :
-             {0u, 1u, 2u, 3u, 5u, 8u, 13u, 16u, 17u, 31u, 64u, 99u, 256u, 1000u, 4097u, 5003u}) {
+        for (std::size_t n : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 16u, 17u, 31u, 64u, 99u, 256u, 1000u,
+                              4097u, 5003u}) {
             const Vec x = identityVector(mix, n, rng);
             const Vec y = mix == Mix::cancelling ? Vec(n, 1.0) : identityVector(mix, n, rng);
             const double a = identityValue(mix == Mix::cancelling ? Mix::ordinary : mix, 0, rng);
@@ -565,7 +563,7 @@ KernelDigests identityDigests(const Path& path) {
             nrminf.add(path.nrminf(x));
         }
     }
-    return {div.value(),  inv.value(), abs.value(),  max.value(),
+    return {div.value(), inv.value(), abs.value(), max.value(),
             axpy.value(), dot.value(), nrm2.value(), nrminf.value()};
 }
 

@@ -10,9 +10,8 @@
 namespace {
 
 // The macros are plain integers, usable in preprocessor conditions.
-#if SIMULATION_BASE_VERSION != SIMULATION_BASE_VERSION_MAJOR * 10000 +   \
-                                   SIMULATION_BASE_VERSION_MINOR * 100 + \
-                                   SIMULATION_BASE_VERSION_PATCH
+#if SIMULATION_BASE_VERSION != SIMULATION_BASE_VERSION_MAJOR * 10000 + \
+                                   SIMULATION_BASE_VERSION_MINOR * 100 + SIMULATION_BASE_VERSION_PATCH
 #error "SIMULATION_BASE_VERSION does not encode its three parts"
 #endif
 
