@@ -67,11 +67,27 @@ SIMULATION_BASE_EXPORT double dvdot(const FixedVector<double>& x, const FixedVec
 /// sqrt(dvdot(x, x)), unscaled: +inf when a square overflows.
 SIMULATION_BASE_EXPORT double dvnrm2(const FixedVector<double>& x);
 
+/// \brief The infinity norm as specified: NaN elements are passed over.
+///
 /// m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
 /// So a NaN is returned exactly when the last element is a NaN; otherwise the
-/// largest absolute value after the last NaN (or of all elements). One pass
-/// when x holds no NaN; with a NaN, a second look at the elements after the
-/// last NaN.
+/// largest absolute value after the last NaN (or of all elements).
+///
+/// \warning **A NaN inside x does not make the result NaN.** For [NaN, 0.1]
+/// the result is 0.1. A Newton iteration that stops when
+/// `dvnrminf(delta) < tol` therefore stops on an update that holds a NaN.
+/// Test the update with a kernel that propagates NaN as well, for instance
+/// the sum of squares, which is NaN when any element is:
+/// \code{.cpp}
+///   const double size = dvnrminf(delta);
+///   if (std::isnan(dvdot(delta, delta))) { /* diverged: reject the step */ }
+///   else if (size < tol) { /* converged */ }
+/// \endcode
+/// (dvdot(delta, delta) is also +inf when a square overflows, never NaN
+/// for finite elements.)
+/// \pre none; never throws.
+/// Cost: one pass when x holds no NaN; with a NaN, a second look at the
+/// elements after the last NaN. No heap request.
 SIMULATION_BASE_EXPORT double dvnrminf(const FixedVector<double>& x);
 
 }  // namespace simulation_base
