@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "fuzz_support.hpp"
-#include "model_bits.hpp"
+#include "bits.hpp"
 
 namespace simulation_base::fuzz {
 
@@ -23,7 +23,7 @@ inline double decodePoint(ByteReader& in, double previous) {
     static const double kSpecial[] = {
         limits::quiet_NaN(),
         -limits::quiet_NaN(),
-        model::fromBits(0x7FF8000000000123u),  // a NaN with a payload
+        bitwise::fromBits(0x7FF8000000000123u),  // a NaN with a payload
         -limits::infinity(),
         -limits::max(),
         -1.0,
@@ -41,7 +41,7 @@ inline double decodePoint(ByteReader& in, double previous) {
     const std::uint8_t b = in.byte();
     if (b < 0xB0) return kSpecial[b % 16u];
     if (b < 0xF0) return previous + (static_cast<int>(b) - 0xD0);
-    return model::fromBits(in.u64());
+    return bitwise::fromBits(in.u64());
 }
 
 // The points of one input.

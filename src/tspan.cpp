@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "throw_message.hpp"
+#include "kernels/dispatch.hpp"
+#include "messages.hpp"
 
 namespace simulation_base {
 
@@ -17,50 +18,6 @@ namespace {
 // +1.0 when `to` > `from`, else -1.0: equal points and a NaN on either side
 // both give -1.0, since every comparison with a NaN is false.
 double stepSign(double from, double to) { return to > from ? 1.0 : -1.0; }
-
-// Whether every step of t[0 .. n - 1] passes both tests of the ordered loop
-// below, for the direction d: forwards exactly when each point lies above the
-// one before; backwards exactly when none lies at or above it (the ordered
-// loop lets a step with a NaN pass backwards, and so does this, since every
-// comparison with a NaN is false). Flat loops without early exits; valid
-// input, the common case, needs nothing else.
-inline __attribute__((always_inline)) bool allStepsHoldBody(const double* t, std::size_t n,
-                                                            double d) {
-    std::uint64_t failed = 0;
-    if (d > 0.0) {
-        for (std::size_t i = 1; i < n; ++i) {
-            failed |= static_cast<std::uint64_t>(!(t[i] > t[i - 1]));
-        }
-    } else {
-        for (std::size_t i = 1; i < n; ++i) failed |= static_cast<std::uint64_t>(t[i] >= t[i - 1]);
-    }
-    return failed == 0;
-}
-
-// GCC vectorises these loops for AVX2, not for the baseline x86-64 target;
-// function multiversioning resolves the pair once, at load time, from the
-// CPU's features.
-#if defined(__x86_64__)
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-function"  // the dispatch alone reaches a version
-#endif
-__attribute__((target("default"))) bool allStepsHold(const double* t, std::size_t n, double d) {
-    return allStepsHoldBody(t, n, d);
-}
-__attribute__((target("avx2"))) bool allStepsHold(const double* t, std::size_t n, double d) {
-    return allStepsHoldBody(t, n, d);
-}
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-#else
-bool allStepsHold(const double* t, std::size_t n, double d) { return allStepsHoldBody(t, n, d); }
-#endif
-
-}  // namespace
-
-namespace {
 
 using Diagnosis = Tspan::Diagnosis;
 
@@ -75,7 +32,7 @@ Diagnosis firstFault(const double* t, std::size_t n) {
 
     // Fixed once, from the ends, before any step is examined.
     const double d = stepSign(t[0], t[n - 1]);
-    if (allStepsHold(t, n, d)) return {nullptr, Diagnosis::kNone};
+    if (kernels::dispatch().allStepsHold(t, n, d)) return {nullptr, Diagnosis::kNone};
 
     for (std::size_t i = 1; i < n; ++i) {
         const double previous = t[i - 1];
