@@ -103,6 +103,7 @@ public:
 
     ///@{
     /// Stateless: nothing to initialise or copy.
+    /// \pre none. \cost constant time; no heap request.
     constexpr aligned_allocator() noexcept = default;
     template <class U>  // implicit by design, as for every allocator
     constexpr aligned_allocator(const aligned_allocator<U>&) noexcept {}  // NOLINT
@@ -111,14 +112,18 @@ public:
     /// The largest element count: the largest size_t divided by sizeof(T),
     /// so count * sizeof(T) never overflows. Computed on first use per element
     /// type and kept.
+    /// \pre none. \cost constant time; no heap request.
     size_type max_size() const noexcept {
         static const size_type limit = std::numeric_limits<size_type>::max() / sizeof(T);
         return limit;
     }
 
     /// A block for `count` elements; nullptr, without a heap call, for 0.
-    /// Throws the out-of-memory exception (vantor::bad_alloc()) when count
-    /// exceeds max_size() or the heap has no block.
+    /// \pre none.
+    /// \throws boost::exception_detail::clone_impl<vantor::bad_alloc_impl>
+    ///         (vantor::bad_alloc(), a std::bad_alloc) when count exceeds
+    ///         max_size(), without a heap request, or when the heap has no block.
+    /// \cost one heap request of count * sizeof(T) bytes; none for 0.
     T* allocate(size_type count) {
         if (count > max_size()) throw vantor::bad_alloc();
         const size_type bytes = count * sizeof(T);
@@ -130,6 +135,8 @@ public:
 
     /// Gives a block back to the heap; a null block is ignored. The count is
     /// not needed: the heap knows its blocks.
+    /// \pre block is null or came from allocate() of an aligned_allocator.
+    /// \cost one release to the heap; none for a null block. Never throws.
     void deallocate(T* block, size_type /*count*/) noexcept {
         if (block != nullptr) vantor::aligned_heap::get_instance()->release(block);
     }
@@ -137,6 +144,7 @@ public:
 
 ///@{
 /// All aligned allocators are equal: a block from one is released by any other.
+/// \pre none. \cost constant time; no heap request. Never throws.
 template <class T, class U>
 constexpr bool operator==(const aligned_allocator<T>&, const aligned_allocator<U>&) noexcept {
     return true;
@@ -191,8 +199,14 @@ public:
     using const_iterator = const T*;
     ///@}
 
-    /// `count` copies of `value`, filled from index 0 upwards. One heap request
-    /// of count * sizeof(T) bytes; none for count 0.
+    /// `count` copies of `value`, filled from index 0 upwards.
+    /// \pre none.
+    /// \throws std::length_error ("vector<T> too long") when count > max_size(),
+    ///         before any heap request.
+    /// \throws the out-of-memory exception of vantor::bad_alloc() when the
+    ///         heap has no block.
+    /// \cost one heap request of count * sizeof(T) bytes (none for count 0);
+    /// O(count) time.
     explicit FixedVector(size_type count, const T& value = T())
         : data_(make_storage(count, value)) {}
 
@@ -207,9 +221,10 @@ public:
     ///         more than max_size() elements, before any heap request.
     /// \throws the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block.
-    /// Strong guarantee: when building an element throws, the elements
-    /// built so far are destroyed and the block is released.
-    /// Cost: one pass to measure (constant time for random-access
+    /// \throws whatever building a T from an element throws; strong
+    ///         guarantee: the elements built so far are destroyed and the
+    ///         block is released.
+    /// \cost one pass to measure (constant time for random-access
     /// iterators), one to copy; one heap request, none for an empty range.
     template <class ForwardIt,
               std::enable_if_t<detail::IsForwardRangeOf<ForwardIt, T>::value, int> = 0>
@@ -218,19 +233,31 @@ public:
     /// A vector holding `values`, in order: `FixedVector<double>::of({1.0, 2.0})`.
     /// Named, so that braces keep meaning count and value for callers who
     /// rely on them. Returned by value and built in place: no copy.
-    /// \throws as the range constructor.
-    /// Cost: one heap request of values.size() * sizeof(T) bytes (none for
+    /// \pre none.
+    /// \throws the range constructor's exceptions.
+    /// \cost one heap request of values.size() * sizeof(T) bytes (none for
     /// an empty list) and one pass over the values.
     static FixedVector of(std::initializer_list<T> values) {
         return FixedVector(values.begin(), values.end());
     }
 
-    /// A deep copy in a block of its own; no heap request for an empty source.
+    /// A deep copy in a block of its own.
+    /// \pre none.
+    /// \throws the out-of-memory exception of vantor::bad_alloc() when the
+    ///         heap has no block.
+    /// \cost one heap request of size() * sizeof(T) bytes (none for an empty
+    /// source); O(size()) time.
     FixedVector(const FixedVector& other) : data_(other.data_) {}
 
     /// Copy-and-swap: the new block is obtained before the old one is
     /// released, so when the copy fails the target is unchanged (strong
     /// guarantee). Self-assignment does nothing and allocates nothing.
+    /// \pre none.
+    /// \throws the out-of-memory exception of vantor::bad_alloc() when the
+    ///         heap has no block; the target is unchanged.
+    /// \cost one heap request of other.size() * sizeof(T) bytes (none for an
+    /// empty source or self-assignment), then one release of the old block;
+    /// O(other.size()) time.
     FixedVector& operator=(const FixedVector& other) {
         if (this != &other) {
             FixedVector copy(other);
@@ -242,26 +269,36 @@ public:
     ~FixedVector() = default;
 
     /// Exchanges lengths, elements and blocks; no copy, no heap call.
+    /// \pre none. \cost constant time; no heap request. Never throws.
     void swap(FixedVector& other) noexcept { data_.swap(other.data_); }
 
     /// Stores `value` in every element, from index 0 upwards; no heap call.
+    /// \pre none. \cost O(size()) time; no heap request. Throws only what
+    /// assigning a T throws (nothing for arithmetic types).
     void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
 
     /// The number of elements, fixed at construction.
+    /// \pre none. \cost constant time; no heap request. Never throws.
     size_type size() const noexcept { return data_.size(); }
     /// True when size() is 0; such a vector holds no block.
+    /// \pre none. \cost constant time; no heap request. Never throws.
     bool empty() const noexcept { return data_.empty(); }
     /// The largest count a vector of T can be built with: the allocator's max_size().
+    /// \pre none. \cost constant time; no heap request. Never throws.
     size_type max_size() const noexcept { return allocator_type().max_size(); }
 
     ///@{
-    /// REQUIRES: index < size(). No range test.
+    /// Element `index`, by reference.
+    /// \pre index < size(); not tested.
+    /// \cost constant time; no heap request. Never throws.
     T& operator[](size_type index) noexcept { return data_[index]; }
     const T& operator[](size_type index) const noexcept { return data_[index]; }
     ///@}
 
     ///@{
-    /// REQUIRES: !empty().
+    /// The first or the last element, by reference.
+    /// \pre !empty(); not tested.
+    /// \cost constant time; no heap request. Never throws.
     T& front() noexcept { return data_.front(); }
     const T& front() const noexcept { return data_.front(); }
     T& back() noexcept { return data_.back(); }
@@ -270,12 +307,14 @@ public:
 
     ///@{
     /// The block's address; nullptr when empty.
+    /// \pre none. \cost constant time; no heap request. Never throws.
     T* data() noexcept { return data_.data(); }
     const T* data() const noexcept { return data_.data(); }
     ///@}
 
     ///@{
     /// Pointers to the first element and one past the last; equal when empty.
+    /// \pre none. \cost constant time; no heap request. Never throws.
     iterator begin() noexcept { return data(); }
     iterator end() noexcept { return data() + size(); }
     const_iterator begin() const noexcept { return data(); }
@@ -323,12 +362,15 @@ private:
 /// True when the lengths are equal and the elements are equal pair by pair,
 /// compared from index 0 upwards and stopping at the first difference.
 /// Vectors of different lengths are unequal without any element being read.
+/// \pre none. \cost O(size()) time at most; no heap request. Never throws
+/// for arithmetic types.
 template <class T>
 bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-/// !(a == b).
+/// The negation of a == b.
+/// \pre none. \cost as operator==.
 template <class T>
 bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
     return !(a == b);
@@ -337,6 +379,7 @@ bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
 /// a.swap(b): no copy, no heap call. Found by argument-dependent lookup, so
 /// `using std::swap; swap(a, b);` and the standard algorithms pick it.
 /// This, not std::move, hands a vector's block over (a move copies).
+/// \pre none. \cost constant time; no heap request. Never throws.
 template <class T>
 void swap(FixedVector<T>& a, FixedVector<T>& b) noexcept {
     a.swap(b);
