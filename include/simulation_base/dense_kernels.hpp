@@ -36,7 +36,7 @@ namespace simulation_base {
 /// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         and four empty arguments, always.
-/// \cost no heap request (the identifier is not copied); constant time.
+/// \remark Cost: no heap request (the identifier is not copied); constant time.
 [[noreturn]] SIMULATION_BASE_EXPORT void throwInconsistentSizeException();
 
 /// Element-wise division into y: y[i] = x[i] / y[i] for every i.
@@ -45,24 +45,24 @@ namespace simulation_base {
 /// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         when x.size() != y.size(), before any element is touched.
-/// \cost one pass, bound by the divider; no heap request.
+/// \remark Cost: one pass, bound by the divider; no heap request.
 SIMULATION_BASE_EXPORT void dvdiv(const FixedVector<double>& x, FixedVector<double>& y);
 
 /// Element-wise reciprocal in place: x[i] = 1.0 / x[i] for every i.
 /// \pre none. Never throws.
-/// \cost one pass, bound by the divider; no heap request.
+/// \remark Cost: one pass, bound by the divider; no heap request.
 SIMULATION_BASE_EXPORT void dvinv(FixedVector<double>& x);
 
 /// Element-wise power in place: x[i] = pow(x[i], p) for every i, with the C library's pow.
 /// \pre none. Never throws.
-/// \cost one call of pow per element; no heap request.
+/// \remark Cost: one call of pow per element; no heap request.
 SIMULATION_BASE_EXPORT void dvpow(FixedVector<double>& x, double p);
 
 /// Element-wise absolute value in place: the sign bit of each x[i] cleared.
 ///
 /// As fabs does; NaN payloads are kept.
 /// \pre none. Never throws.
-/// \cost one pass, bound by memory bandwidth; no heap request.
+/// \remark Cost: one pass, bound by memory bandwidth; no heap request.
 SIMULATION_BASE_EXPORT void dvabs(FixedVector<double>& x);
 
 /// Element-wise maximum into y: y[i] = x[i] where x[i] > y[i].
@@ -72,7 +72,7 @@ SIMULATION_BASE_EXPORT void dvabs(FixedVector<double>& x);
 /// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         when x.size() != y.size(), before any element is touched.
-/// \cost one pass, bound by memory bandwidth; no heap request.
+/// \remark Cost: one pass, bound by memory bandwidth; no heap request.
 SIMULATION_BASE_EXPORT void dvmax(const FixedVector<double>& x, FixedVector<double>& y);
 
 /// Scaled addition into y: y[i] = (a * x[i]) + y[i] for every i.
@@ -81,7 +81,7 @@ SIMULATION_BASE_EXPORT void dvmax(const FixedVector<double>& x, FixedVector<doub
 /// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         when x.size() != y.size(), before any element is touched.
-/// \cost one pass, bound by memory bandwidth; no heap request.
+/// \remark Cost: one pass, bound by memory bandwidth; no heap request.
 SIMULATION_BASE_EXPORT void dvaxpy(double a, const FixedVector<double>& x, FixedVector<double>& y);
 
 /// The dot product, summed in index order into one accumulator.
@@ -91,13 +91,13 @@ SIMULATION_BASE_EXPORT void dvaxpy(double a, const FixedVector<double>& x, Fixed
 /// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         when x.size() != y.size(), before any element is touched.
-/// \cost one floating-point add latency per element (the sum is
+/// \remark Cost: one floating-point add latency per element (the sum is
 /// sequential); no heap request.
 SIMULATION_BASE_EXPORT double dvdot(const FixedVector<double>& x, const FixedVector<double>& y);
 
 /// The Euclidean norm, sqrt(dvdot(x, x)), unscaled: +inf when a square overflows.
 /// \pre none. Never throws.
-/// \cost as dvdot, plus one square root; no heap request.
+/// \remark Cost: as dvdot, plus one square root; no heap request.
 SIMULATION_BASE_EXPORT double dvnrm2(const FixedVector<double>& x);
 
 /// \brief The infinity norm as specified: NaN elements are passed over.

@@ -103,7 +103,7 @@ public:
 
     ///@{
     /// Stateless: nothing to initialise or copy.
-    /// \pre none. \cost constant time; no heap request.
+    /// \pre none. \remark Cost: constant time; no heap request.
     constexpr aligned_allocator() noexcept = default;
     template <class U>  // implicit by design, as for every allocator
     constexpr aligned_allocator(const aligned_allocator<U>&) noexcept {}  // NOLINT
@@ -112,7 +112,7 @@ public:
     /// The largest element count: the largest size_t divided by sizeof(T),
     /// so count * sizeof(T) never overflows. Computed on first use per element
     /// type and kept.
-    /// \pre none. \cost constant time; no heap request.
+    /// \pre none. \remark Cost: constant time; no heap request.
     size_type max_size() const noexcept {
         static const size_type limit = std::numeric_limits<size_type>::max() / sizeof(T);
         return limit;
@@ -123,7 +123,7 @@ public:
     /// \throws boost::exception_detail::clone_impl<vantor::bad_alloc_impl>
     ///         (vantor::bad_alloc(), a std::bad_alloc) when count exceeds
     ///         max_size(), without a heap request, or when the heap has no block.
-    /// \cost one heap request of count * sizeof(T) bytes; none for 0.
+    /// \remark Cost: one heap request of count * sizeof(T) bytes; none for 0.
     T* allocate(size_type count) {
         if (count > max_size()) throw vantor::bad_alloc();
         const size_type bytes = count * sizeof(T);
@@ -136,7 +136,7 @@ public:
     /// Gives a block back to the heap; a null block is ignored. The count is
     /// not needed: the heap knows its blocks.
     /// \pre block is null or came from allocate() of an aligned_allocator.
-    /// \cost one release to the heap; none for a null block. Never throws.
+    /// \remark Cost: one release to the heap; none for a null block. Never throws.
     void deallocate(T* block, size_type /*count*/) noexcept {
         if (block != nullptr) vantor::aligned_heap::get_instance()->release(block);
     }
@@ -144,7 +144,7 @@ public:
 
 ///@{
 /// All aligned allocators are equal: a block from one is released by any other.
-/// \pre none. \cost constant time; no heap request. Never throws.
+/// \pre none. \remark Cost: constant time; no heap request. Never throws.
 template <class T, class U>
 constexpr bool operator==(const aligned_allocator<T>&, const aligned_allocator<U>&) noexcept {
     return true;
@@ -205,7 +205,7 @@ public:
     ///         before any heap request.
     /// \throws the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block.
-    /// \cost one heap request of count * sizeof(T) bytes (none for count 0);
+    /// \remark Cost: one heap request of count * sizeof(T) bytes (none for count 0);
     /// O(count) time.
     explicit FixedVector(size_type count, const T& value = T())
         : data_(make_storage(count, value)) {}
@@ -224,7 +224,7 @@ public:
     /// \throws whatever building a T from an element throws; strong
     ///         guarantee: the elements built so far are destroyed and the
     ///         block is released.
-    /// \cost one pass to measure (constant time for random-access
+    /// \remark Cost: one pass to measure (constant time for random-access
     /// iterators), one to copy; one heap request, none for an empty range.
     template <class ForwardIt,
               std::enable_if_t<detail::IsForwardRangeOf<ForwardIt, T>::value, int> = 0>
@@ -235,7 +235,7 @@ public:
     /// rely on them. Returned by value and built in place: no copy.
     /// \pre none.
     /// \throws the range constructor's exceptions.
-    /// \cost one heap request of values.size() * sizeof(T) bytes (none for
+    /// \remark Cost: one heap request of values.size() * sizeof(T) bytes (none for
     /// an empty list) and one pass over the values.
     static FixedVector of(std::initializer_list<T> values) {
         return FixedVector(values.begin(), values.end());
@@ -245,7 +245,7 @@ public:
     /// \pre none.
     /// \throws the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block.
-    /// \cost one heap request of size() * sizeof(T) bytes (none for an empty
+    /// \remark Cost: one heap request of size() * sizeof(T) bytes (none for an empty
     /// source); O(size()) time.
     FixedVector(const FixedVector& other) : data_(other.data_) {}
 
@@ -255,7 +255,7 @@ public:
     /// \pre none.
     /// \throws the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block; the target is unchanged.
-    /// \cost one heap request of other.size() * sizeof(T) bytes (none for an
+    /// \remark Cost: one heap request of other.size() * sizeof(T) bytes (none for an
     /// empty source or self-assignment), then one release of the old block;
     /// O(other.size()) time.
     FixedVector& operator=(const FixedVector& other) {
@@ -269,28 +269,28 @@ public:
     ~FixedVector() = default;
 
     /// Exchanges lengths, elements and blocks; no copy, no heap call.
-    /// \pre none. \cost constant time; no heap request. Never throws.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     void swap(FixedVector& other) noexcept { data_.swap(other.data_); }
 
     /// Stores `value` in every element, from index 0 upwards; no heap call.
-    /// \pre none. \cost O(size()) time; no heap request. Throws only what
+    /// \pre none. \remark Cost: O(size()) time; no heap request. Throws only what
     /// assigning a T throws (nothing for arithmetic types).
     void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
 
     /// The number of elements, fixed at construction.
-    /// \pre none. \cost constant time; no heap request. Never throws.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     size_type size() const noexcept { return data_.size(); }
     /// True when size() is 0; such a vector holds no block.
-    /// \pre none. \cost constant time; no heap request. Never throws.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     bool empty() const noexcept { return data_.empty(); }
     /// The largest count a vector of T can be built with: the allocator's max_size().
-    /// \pre none. \cost constant time; no heap request. Never throws.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     size_type max_size() const noexcept { return allocator_type().max_size(); }
 
     ///@{
     /// Element `index`, by reference.
     /// \pre index < size(); not tested.
-    /// \cost constant time; no heap request. Never throws.
+    /// \remark Cost: constant time; no heap request. Never throws.
     T& operator[](size_type index) noexcept { return data_[index]; }
     const T& operator[](size_type index) const noexcept { return data_[index]; }
     ///@}
@@ -298,7 +298,7 @@ public:
     ///@{
     /// The first or the last element, by reference.
     /// \pre !empty(); not tested.
-    /// \cost constant time; no heap request. Never throws.
+    /// \remark Cost: constant time; no heap request. Never throws.
     T& front() noexcept { return data_.front(); }
     const T& front() const noexcept { return data_.front(); }
     T& back() noexcept { return data_.back(); }
@@ -307,14 +307,14 @@ public:
 
     ///@{
     /// The block's address; nullptr when empty.
-    /// \pre none. \cost constant time; no heap request. Never throws.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     T* data() noexcept { return data_.data(); }
     const T* data() const noexcept { return data_.data(); }
     ///@}
 
     ///@{
     /// Pointers to the first element and one past the last; equal when empty.
-    /// \pre none. \cost constant time; no heap request. Never throws.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     iterator begin() noexcept { return data(); }
     iterator end() noexcept { return data() + size(); }
     const_iterator begin() const noexcept { return data(); }
@@ -362,7 +362,7 @@ private:
 /// True when the lengths are equal and the elements are equal pair by pair,
 /// compared from index 0 upwards and stopping at the first difference.
 /// Vectors of different lengths are unequal without any element being read.
-/// \pre none. \cost O(size()) time at most; no heap request. Never throws
+/// \pre none. \remark Cost: O(size()) time at most; no heap request. Never throws
 /// for arithmetic types.
 template <class T>
 bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
@@ -370,7 +370,7 @@ bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
 }
 
 /// The negation of a == b.
-/// \pre none. \cost as operator==.
+/// \pre none. \remark Cost: as operator==.
 template <class T>
 bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
     return !(a == b);
@@ -379,7 +379,7 @@ bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
 /// a.swap(b): no copy, no heap call. Found by argument-dependent lookup, so
 /// `using std::swap; swap(a, b);` and the standard algorithms pick it.
 /// This, not std::move, hands a vector's block over (a move copies).
-/// \pre none. \cost constant time; no heap request. Never throws.
+/// \pre none. \remark Cost: constant time; no heap request. Never throws.
 template <class T>
 void swap(FixedVector<T>& a, FixedVector<T>& b) noexcept {
     a.swap(b);

@@ -48,7 +48,7 @@ public:
     class ColumnRows {
     public:
         /// The rows [first, last) of ir.
-        /// \pre [first, last) lies in one pattern's ir. \cost constant time.
+        /// \pre [first, last) lies in one pattern's ir. \remark Cost: constant time.
         constexpr ColumnRows(const std::int64_t* first, const std::int64_t* last) noexcept
             : begin_(first), end_(last) {}
         ///@{
@@ -106,7 +106,7 @@ public:
     /// two never disagree. Storage errors are no part of it: the
     /// constructor's copies may still fail where this finds no fault.
     /// \pre none. Never throws.
-    /// \cost the constructor's tests, O(n + nnz) time; no heap request, no copy.
+    /// \remark Cost: the constructor's tests, O(n + nnz) time; no heap request, no copy.
     static Diagnosis diagnose(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& ir,
                               const FixedVector<std::int64_t>& jc) noexcept;
 
@@ -131,7 +131,7 @@ public:
     ///         identifier above, and four empty arguments.
     /// \throws the out-of-memory exception of vantor::bad_alloc() when a
     ///         copy gets no block.
-    /// \cost two heap requests, ir.size() * 8 and jc.size() * 8 bytes (none
+    /// \remark Cost: two heap requests, ir.size() * 8 and jc.size() * 8 bytes (none
     /// for an empty vector); one pass, O(n + nnz), beyond the two copies.
     ///
     /// For m of 2^63 or more no row index passes: the row test compares
@@ -144,7 +144,7 @@ public:
     /// A deep copy; the source is trusted and not validated again.
     /// \pre none.
     /// \throws the out-of-memory exception of vantor::bad_alloc().
-    /// \cost two heap requests (ir, then jc; none for an empty ir);
+    /// \remark Cost: two heap requests (ir, then jc; none for an empty ir);
     /// O(nzmax + n) time.
     SparsityPattern(const SparsityPattern& other);
 
@@ -156,36 +156,36 @@ public:
     /// \pre none.
     /// \throws the out-of-memory exception of vantor::bad_alloc(); the
     ///         target is unchanged.
-    /// \cost two heap requests, then two releases of the old vectors;
+    /// \remark Cost: two heap requests, then two releases of the old vectors;
     /// O(nzmax + n) time.
     SparsityPattern& operator=(const SparsityPattern& other);
 
-    /// Releases ir and jc. \cost two releases at most; never throws.
+    /// Releases ir and jc. \remark Cost: two releases at most; never throws.
     ~SparsityPattern();
 
     /// Exchanges the two patterns, every field, without a copy: no heap
     /// request, constant time. Also as the free swap(a, b), which
     /// argument-dependent lookup finds.
-    /// \pre none. \cost constant time; no heap request. Never throws.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     void swap(SparsityPattern& other) noexcept;
 
     /// True when nnz > 0 and nnz equals the exact product m * n.
-    /// \pre none. \cost constant time, no copies; never throws.
+    /// \pre none. \remark Cost: constant time, no copies; never throws.
     bool isFull() const noexcept;
-    /// The number of rows. \pre none. \cost constant time; never throws.
+    /// The number of rows. \pre none. \remark Cost: constant time; never throws.
     std::uint64_t m() const noexcept;
-    /// The number of columns. \pre none. \cost constant time; never throws.
+    /// The number of columns. \pre none. \remark Cost: constant time; never throws.
     std::uint64_t n() const noexcept;
     /// The length of ir: the capacity for row indices, fixed at construction.
-    /// \pre none. \cost constant time; never throws.
+    /// \pre none. \remark Cost: constant time; never throws.
     std::uint64_t nzmax() const noexcept;
     /// The number of nonzero positions, jc[n].
-    /// \pre none. \cost constant time; never throws.
+    /// \pre none. \remark Cost: constant time; never throws.
     std::uint64_t nnz() const noexcept;
     ///@{
     /// The pattern's own vectors, by reference; they live as long as the
     /// pattern, and an assignment to the pattern changes what they show.
-    /// \pre none. \cost constant time, no copy; never throws.
+    /// \pre none. \remark Cost: constant time, no copy; never throws.
     const FixedVector<std::int64_t>& ir() const noexcept;
     const FixedVector<std::int64_t>& jc() const noexcept;
     ///@}
@@ -211,14 +211,14 @@ private:
 ///@{
 /// Compares, stopping at the first difference: the full flags, m, n, nzmax,
 /// nnz, then ir entry by entry (spare entries included), then jc.
-/// \pre none. \cost O(nzmax + n) time at most; no heap request; never throws.
+/// \pre none. \remark Cost: O(nzmax + n) time at most; no heap request; never throws.
 SIMULATION_BASE_EXPORT bool operator==(const SparsityPattern& a, const SparsityPattern& b);
 SIMULATION_BASE_EXPORT bool operator!=(const SparsityPattern& a, const SparsityPattern& b);
 ///@}
 
 /// a.swap(b): no copy, no heap request. Found by argument-dependent lookup;
 /// this, not std::move, hands a pattern's storage over.
-/// \pre none. \cost constant time; no heap request. Never throws.
+/// \pre none. \remark Cost: constant time; no heap request. Never throws.
 SIMULATION_BASE_EXPORT void swap(SparsityPattern& a, SparsityPattern& b) noexcept;
 
 /// \name Builders
@@ -235,7 +235,7 @@ SIMULATION_BASE_EXPORT void swap(SparsityPattern& a, SparsityPattern& b) noexcep
 /// \pre none.
 /// \throws std::length_error when n + 1 does not fit in 64 bits.
 /// \throws the out-of-memory exception of vantor::bad_alloc().
-/// \cost heap requests: jc (n + 1 entries), then the constructor's copy of
+/// \remark Cost: heap requests: jc (n + 1 entries), then the constructor's copy of
 /// it; O(n) time.
 SIMULATION_BASE_EXPORT SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n);
 
@@ -244,7 +244,7 @@ SIMULATION_BASE_EXPORT SparsityPattern zero_pattern(std::uint64_t m, std::uint64
 /// \pre none.
 /// \throws std::length_error when m * n or n + 1 does not fit in 64 bits.
 /// \throws the out-of-memory exception of vantor::bad_alloc().
-/// \cost heap requests: ir (m * n), jc (n + 1), then the constructor's
+/// \remark Cost: heap requests: ir (m * n), jc (n + 1), then the constructor's
 /// copies; O(m * n + n) time.
 SIMULATION_BASE_EXPORT SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n);
 
@@ -252,7 +252,7 @@ SIMULATION_BASE_EXPORT SparsityPattern full_pattern(std::uint64_t m, std::uint64
 /// \pre none.
 /// \throws std::length_error when n exceeds the longest vector.
 /// \throws the out-of-memory exception of vantor::bad_alloc().
-/// \cost heap requests: ir (n), jc (n + 1), then the constructor's
+/// \remark Cost: heap requests: ir (n), jc (n + 1), then the constructor's
 /// copies; O(n) time.
 SIMULATION_BASE_EXPORT SparsityPattern eye_pattern(std::uint64_t n);
 
@@ -270,7 +270,7 @@ SIMULATION_BASE_EXPORT SparsityPattern eye_pattern(std::uint64_t n);
 /// Otherwise the heap requests are, in order: a marker array of a.m() 16-bit
 /// entries, jc (a.n() + 1), ir (exactly the union's entries), then the
 /// constructor's copies of ir and jc.
-/// \cost O(a.m() + a.n() + the entries of both operands' columns) time, and
+/// \remark Cost: O(a.m() + a.n() + the entries of both operands' columns) time, and
 /// 2 bytes per row of working memory besides the result.
 /// So a union costs time and memory in proportion to a.m() whatever the
 /// number of entries: the marker array is filled even for operands without
@@ -286,7 +286,7 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a
 /// kSparsityPatternInconsistentDimensions
 ///         when a is not full and a.n() > a.m() (after building the identity).
 /// \throws the builders' storage errors.
-/// \cost the identity has a.m() entries whatever a.n() is, and it and its
+/// \remark Cost: the identity has a.m() entries whatever a.n() is, and it and its
 /// constructor's copies take 32 bytes per row besides the union's markers:
 /// m = 2^25 with a single column takes about a gigabyte.
 SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern& a);
@@ -309,7 +309,7 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern
 ///   more every row (or column) is refused.
 /// \throws std::length_error when n + 1 does not fit in 64 bits.
 /// \throws the out-of-memory exception of vantor::bad_alloc().
-/// \cost heap requests, in order: jc (n + 1 entries), the rows sorted by column
+/// \remark Cost: heap requests, in order: jc (n + 1 entries), the rows sorted by column
 /// (rows.size() entries), ir (the distinct pairs) only when some pair was
 /// repeated, then the constructor's copies of ir and jc.
 /// Time: O(n + entries) to count and place the rows column by column, plus

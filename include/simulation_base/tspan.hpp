@@ -64,7 +64,7 @@ public:
     /// The constructor runs this very code on its copy, so the two never
     /// disagree. Storage errors are no part of it.
     /// \pre none. Never throws.
-    /// \cost one forward pass, O(n); no heap request, no copy.
+    /// \remark Cost: one forward pass, O(n); no heap request, no copy.
     static Diagnosis diagnose(const FixedVector<double>& timePoints) noexcept;
 
     /// Copies timePoints, then validates the copy.
@@ -89,7 +89,7 @@ public:
     ///         above, and four empty arguments.
     /// \throws the out-of-memory exception of vantor::bad_alloc(), before
     ///         any value is looked at.
-    /// \cost one heap request of n * 8 bytes (none for no points), one
+    /// \remark Cost: one heap request of n * 8 bytes (none for no points), one
     /// forward pass.
     explicit Tspan(const FixedVector<double>& timePoints);
 
@@ -101,7 +101,7 @@ public:
     /// \throws vantor::MessageException with kTspanTimePointsNotUnique when
     ///         t0 == tf (+0.0 and -0.0 included).
     /// \throws the out-of-memory exception of vantor::bad_alloc().
-    /// \cost one heap request of 16 bytes.
+    /// \remark Cost: one heap request of 16 bytes.
     Tspan(double t0, double tf);
 
     /// The points +0.0, tf: the same as Tspan(0.0, tf).
@@ -111,13 +111,13 @@ public:
     /// \throws vantor::MessageException with kTspanTimePointsNotUnique when
     ///         tf == 0.0 (-0.0 included).
     /// \throws the out-of-memory exception of vantor::bad_alloc().
-    /// \cost one heap request of 16 bytes.
+    /// \remark Cost: one heap request of 16 bytes.
     explicit Tspan(double tf);
 
     /// Deep copy, the same bits in storage of its own; not validated again.
     /// \pre none.
     /// \throws the out-of-memory exception of vantor::bad_alloc().
-    /// \cost one heap request of size() * 8 bytes; O(size()) time.
+    /// \remark Cost: one heap request of size() * 8 bytes; O(size()) time.
     Tspan(const Tspan& other);
 
     /// Copy-and-swap: the source's points are copied into new storage, which
@@ -127,22 +127,22 @@ public:
     /// \pre none.
     /// \throws the out-of-memory exception of vantor::bad_alloc(); the
     ///         target is unchanged.
-    /// \cost one heap request of other.size() * 8 bytes (none for
+    /// \remark Cost: one heap request of other.size() * 8 bytes (none for
     /// self-assignment), then one release; O(other.size()) time.
     Tspan& operator=(const Tspan& other);
 
-    /// Releases the points. \cost one release; never throws.
+    /// Releases the points. \remark Cost: one release; never throws.
     ~Tspan();
 
     /// Exchanges the points of the two spans without a copy: no heap request,
     /// constant time. Also as the free swap(a, b), found by argument-dependent
     /// lookup.
-    /// \pre none. \cost constant time; no heap request. Never throws.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     void swap(Tspan& other) noexcept;
 
     ///@{
     /// The first and last points.
-    /// \pre none. \cost constant time, no heap call; never throws.
+    /// \pre none. \remark Cost: constant time, no heap call; never throws.
     double first() const noexcept;
     double last() const noexcept;
     ///@}
@@ -150,31 +150,31 @@ public:
     ///
     /// -1.0 also for a NaN end, and for ends that compare equal (possible only
     /// around an interior NaN, [0, NaN, 0]).
-    /// \pre none. \cost constant time; never throws.
+    /// \pre none. \remark Cost: constant time; never throws.
     double direction() const noexcept;
     /// The distance, last() - first() with its sign bit cleared.
     ///
     /// NaN for a NaN end, +inf when the difference overflows or an end is
     /// infinite; never a negative value or a NaN with the sign bit set.
-    /// \pre none. \cost constant time; never throws.
+    /// \pre none. \remark Cost: constant time; never throws.
     double distance() const noexcept;
 
     /// The number of points, at least 2.
-    /// \pre none. \cost constant time; never throws.
+    /// \pre none. \remark Cost: constant time; never throws.
     std::size_t size() const noexcept { return timePoints_.size(); }
     /// Point i, with the bits it was built with.
     /// \pre i < size(); not tested.
-    /// \cost constant time; never throws.
+    /// \remark Cost: constant time; never throws.
     double operator[](std::size_t i) const noexcept { return timePoints_[i]; }
     /// The points, read-only; never null.
     ///
     /// Valid until the span is assigned or swapped.
-    /// \pre none. \cost constant time; never throws.
+    /// \pre none. \remark Cost: constant time; never throws.
     const double* data() const noexcept { return timePoints_.data(); }
     ///@{
     /// Read-only pointers to the first point and one past the last:
     /// `for (double t : span)`.
-    /// \pre none. \cost constant time; never throws.
+    /// \pre none. \remark Cost: constant time; never throws.
     const double* begin() const noexcept { return timePoints_.begin(); }
     const double* end() const noexcept { return timePoints_.end(); }
     ///@}
@@ -184,7 +184,7 @@ public:
     /// A reference to the span's own vector, never a
     /// copy, valid for the life of the span. Assignment to the span replaces the storage
     /// behind it: element addresses taken before it are not valid afterwards.
-    /// \pre none. \cost constant time, no copy; never throws.
+    /// \pre none. \remark Cost: constant time, no copy; never throws.
     operator const FixedVector<double>&() const noexcept;  // NOLINT: implicit by design
 
 private:
@@ -193,7 +193,7 @@ private:
 
 /// a.swap(b): no copy, no heap request. Found by argument-dependent lookup;
 /// this, not std::move, hands a span's storage over.
-/// \pre none. \cost constant time; no heap request. Never throws.
+/// \pre none. \remark Cost: constant time; no heap request. Never throws.
 SIMULATION_BASE_EXPORT void swap(Tspan& a, Tspan& b) noexcept;
 
 }  // namespace simulation_base
