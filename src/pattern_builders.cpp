@@ -247,8 +247,9 @@ void requireCoordinatesInRange(std::uint64_t m, std::uint64_t n, const IndexVect
 }
 
 // Sorts rows[0 .. count - 1] increasingly. A column of a Jacobian holds a
-// handful of rows, where insertion sort costs less than std::sort's set-up;
-// longer columns go to std::sort.
+// handful of rows, often nearly in order (an assembly visits neighbours in
+// turn), where insertion sort costs less than std::sort's set-up; longer
+// columns go to std::sort.
 void sortColumn(Index* rows, std::size_t count) {
     if (count > 16) {
         std::sort(rows, rows + count);
@@ -289,14 +290,21 @@ SparsityPattern pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const
 
     // Column by column: sort, then keep each row once, written at the next
     // free place. jc[j + 1] is read before the next column overwrites it.
+    // Every row is stored and the place advances past it only when it
+    // differs from the row before (-1 before the first, as no row is), so
+    // nothing branches on the rows' values.
     Index write = 0;
     for (std::uint64_t j = 0; j < n; ++j) {
         const Index begin = columnStarts[j];
         const Index end = columnStarts[j + 1];
         sortColumn(placed + begin, static_cast<std::size_t>(end - begin));
         columnStarts[j] = write;
+        Index previous = -1;
         for (Index k = begin; k < end; ++k) {
-            if (k == begin || placed[k] != placed[write - 1]) placed[write++] = placed[k];
+            const Index row = placed[k];
+            placed[write] = row;
+            write += static_cast<Index>(row != previous);
+            previous = row;
         }
     }
     columnStarts[n] = write;
