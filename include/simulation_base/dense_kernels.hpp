@@ -118,7 +118,7 @@ SIMULATION_BASE_EXPORT double dvnrm2(const FixedVector<double>& x);
 /// (dvdot(delta, delta) is also +inf when a square overflows, never NaN
 /// for finite elements.)
 /// \pre none; never throws.
-/// Cost: one pass when x holds no NaN; with a NaN, a second look at the
+/// \remark Cost: one pass when x holds no NaN; with a NaN, a second look at the
 /// elements after the last NaN. No heap request.
 SIMULATION_BASE_EXPORT double dvnrminf(const FixedVector<double>& x);
 

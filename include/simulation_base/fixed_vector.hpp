@@ -84,7 +84,7 @@ class aligned_allocator {
 
 public:
     ///@{
-    /// The standard allocator types. Every instance equals every other, so
+    /// \brief The standard allocator types. Every instance equals every other, so
     /// the allocator travels with the block on copy, move and swap.
     using value_type = T;
     using size_type = std::size_t;
@@ -102,8 +102,8 @@ public:
     };
 
     ///@{
-    /// Stateless: nothing to initialise or copy.
-    /// \pre none. \remark Cost: constant time; no heap request.
+    /// \brief Stateless: nothing to initialise or copy.
+    /// \pre none. \remark Cost: constant time; no heap request; never throws.
     constexpr aligned_allocator() noexcept = default;
     template <class U>  // implicit by design, as for every allocator
     constexpr aligned_allocator(const aligned_allocator<U>&) noexcept {}  // NOLINT
@@ -112,7 +112,7 @@ public:
     /// The largest element count: the largest size_t divided by sizeof(T),
     /// so count * sizeof(T) never overflows. Computed on first use per element
     /// type and kept.
-    /// \pre none. \remark Cost: constant time; no heap request.
+    /// \pre none. \remark Cost: constant time; no heap request; never throws.
     size_type max_size() const noexcept {
         static const size_type limit = std::numeric_limits<size_type>::max() / sizeof(T);
         return limit;
@@ -143,7 +143,7 @@ public:
 };
 
 ///@{
-/// All aligned allocators are equal: a block from one is released by any other.
+/// \brief All aligned allocators are equal: a block from one is released by any other.
 /// \pre none. \remark Cost: constant time; no heap request. Never throws.
 template <class T, class U>
 constexpr bool operator==(const aligned_allocator<T>&, const aligned_allocator<U>&) noexcept {
@@ -189,7 +189,7 @@ class FixedVector {
 
 public:
     ///@{
-    /// The standard container types; the iterators are plain pointers.
+    /// \brief The standard container types; the iterators are plain pointers.
     using value_type = T;
     using size_type = std::size_t;
     using allocator_type = aligned_allocator<T>;
@@ -266,6 +266,9 @@ public:
         return *this;
     }
 
+    /// Destroys the elements and releases the block.
+    /// \pre none. \remark Cost: one release to the heap (none when empty);
+    /// never throws.
     ~FixedVector() = default;
 
     /// Exchanges lengths, elements and blocks; no copy, no heap call.
@@ -273,8 +276,9 @@ public:
     void swap(FixedVector& other) noexcept { data_.swap(other.data_); }
 
     /// Stores `value` in every element, from index 0 upwards; no heap call.
-    /// \pre none. \remark Cost: O(size()) time; no heap request. Throws only what
-    /// assigning a T throws (nothing for arithmetic types).
+    /// \pre none.
+    /// \throws whatever assigning a T throws; arithmetic types never throw.
+    /// \remark Cost: O(size()) time; no heap request.
     void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
 
     /// The number of elements, fixed at construction.
@@ -288,7 +292,7 @@ public:
     size_type max_size() const noexcept { return allocator_type().max_size(); }
 
     ///@{
-    /// Element `index`, by reference.
+    /// \brief Element `index`, by reference.
     /// \pre index < size(); not tested.
     /// \remark Cost: constant time; no heap request. Never throws.
     T& operator[](size_type index) noexcept { return data_[index]; }
@@ -296,7 +300,7 @@ public:
     ///@}
 
     ///@{
-    /// The first or the last element, by reference.
+    /// \brief The first or the last element, by reference.
     /// \pre !empty(); not tested.
     /// \remark Cost: constant time; no heap request. Never throws.
     T& front() noexcept { return data_.front(); }
@@ -306,14 +310,15 @@ public:
     ///@}
 
     ///@{
-    /// The block's address; nullptr when empty.
+    /// \brief The block's address; nullptr when empty.
+    ///
     /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     T* data() noexcept { return data_.data(); }
     const T* data() const noexcept { return data_.data(); }
     ///@}
 
     ///@{
-    /// Pointers to the first element and one past the last; equal when empty.
+    /// \brief Pointers to the first element and one past the last; equal when empty.
     /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     iterator begin() noexcept { return data(); }
     iterator end() noexcept { return data() + size(); }
@@ -370,7 +375,7 @@ bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
 }
 
 /// The negation of a == b.
-/// \pre none. \remark Cost: as operator==.
+/// \pre none. \remark Cost: as operator==; never throws for arithmetic types.
 template <class T>
 bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
     return !(a == b);

@@ -48,23 +48,27 @@ public:
     class ColumnRows {
     public:
         /// The rows [first, last) of ir.
-        /// \pre [first, last) lies in one pattern's ir. \remark Cost: constant time.
+        /// \pre [first, last) lies in one pattern's ir.
+        /// \remark Cost: constant time; never throws.
         constexpr ColumnRows(const std::int64_t* first, const std::int64_t* last) noexcept
             : begin_(first), end_(last) {}
-        ///@{
-        /// Pointers to the column's first row and one past its last; equal
-        /// for an empty column. Constant time.
+        /// A pointer to the column's first row.
+        /// \pre none. \remark Cost: constant time; never throws.
         constexpr const std::int64_t* begin() const noexcept { return begin_; }
+        /// A pointer one past the column's last row; begin() for an empty column.
+        /// \pre none. \remark Cost: constant time; never throws.
         constexpr const std::int64_t* end() const noexcept { return end_; }
-        ///@}
-        /// The number of rows in the column, jc[j + 1] - jc[j]. Constant time.
+        /// The number of rows in the column, jc[j + 1] - jc[j].
+        /// \pre none. \remark Cost: constant time; never throws.
         constexpr std::size_t size() const noexcept {
             return static_cast<std::size_t>(end_ - begin_);
         }
-        /// True when the column holds no row. Constant time.
+        /// True when the column holds no row.
+        /// \pre none. \remark Cost: constant time; never throws.
         constexpr bool empty() const noexcept { return begin_ == end_; }
-        /// The k-th row of the column, counted from 0. \pre k < size().
-        /// Constant time, no range test.
+        /// The k-th row of the column, counted from 0.
+        /// \pre k < size(); not tested.
+        /// \remark Cost: constant time; never throws.
         constexpr std::int64_t operator[](std::size_t k) const noexcept { return begin_[k]; }
 
     private:
@@ -96,6 +100,7 @@ public:
         /// The index into jc or ir of the faulty entry, or kNone.
         std::uint64_t position;
         /// True when there is no fault: the constructor would succeed.
+        /// \pre none. \remark Cost: constant time; never throws.
         constexpr bool valid() const noexcept { return identifier == nullptr; }
     };
 
@@ -160,7 +165,8 @@ public:
     /// O(nzmax + n) time.
     SparsityPattern& operator=(const SparsityPattern& other);
 
-    /// Releases ir and jc. \remark Cost: two releases at most; never throws.
+    /// Releases ir and jc.
+    /// \pre none. \remark Cost: two releases at most; never throws.
     ~SparsityPattern();
 
     /// Exchanges the two patterns, every field, without a copy: no heap
@@ -183,7 +189,7 @@ public:
     /// \pre none. \remark Cost: constant time; never throws.
     std::uint64_t nnz() const noexcept;
     ///@{
-    /// The pattern's own vectors, by reference; they live as long as the
+    /// \brief The pattern's own vectors, by reference; they live as long as the
     /// pattern, and an assignment to the pattern changes what they show.
     /// \pre none. \remark Cost: constant time, no copy; never throws.
     const FixedVector<std::int64_t>& ir() const noexcept;
@@ -193,7 +199,8 @@ public:
     /// The rows of column j, strictly increasing: `for (std::int64_t r : p.rows(j))`.
     ///
     /// The view covers ir[jc[j]] to ir[jc[j + 1] - 1].
-    /// \pre j < n(). Constant time, no heap request, no range test.
+    /// \pre j < n(); not tested.
+    /// \remark Cost: constant time, no heap request; never throws.
     ColumnRows rows(std::uint64_t j) const noexcept {
         const std::int64_t* const first = ir_.data();
         return ColumnRows(first + jc_[j], first + jc_[j + 1]);
@@ -209,7 +216,7 @@ private:
 };
 
 ///@{
-/// Compares, stopping at the first difference: the full flags, m, n, nzmax,
+/// \brief Compares, stopping at the first difference: the full flags, m, n, nzmax,
 /// nnz, then ir entry by entry (spare entries included), then jc.
 /// \pre none. \remark Cost: O(nzmax + n) time at most; no heap request; never throws.
 SIMULATION_BASE_EXPORT bool operator==(const SparsityPattern& a, const SparsityPattern& b);
@@ -231,7 +238,7 @@ SIMULATION_BASE_EXPORT void swap(SparsityPattern& a, SparsityPattern& b) noexcep
 /// operands are never changed.
 ///@{
 
-/// The m-by-n pattern without entries: jc all zeros; never full.
+/// \brief The m-by-n pattern without entries: jc all zeros; never full.
 /// \pre none.
 /// \throws std::length_error when n + 1 does not fit in 64 bits.
 /// \throws the out-of-memory exception of vantor::bad_alloc().

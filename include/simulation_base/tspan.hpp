@@ -55,6 +55,7 @@ public:
         /// The index of the point that ends the failing step, or kNone.
         std::size_t index;
         /// True when there is no fault: the constructor would succeed.
+        /// \pre none. \remark Cost: constant time; never throws.
         constexpr bool valid() const noexcept { return identifier == nullptr; }
     };
 
@@ -131,7 +132,8 @@ public:
     /// self-assignment), then one release; O(other.size()) time.
     Tspan& operator=(const Tspan& other);
 
-    /// Releases the points. \remark Cost: one release; never throws.
+    /// Releases the points.
+    /// \pre none. \remark Cost: one release; never throws.
     ~Tspan();
 
     /// Exchanges the points of the two spans without a copy: no heap request,
@@ -141,7 +143,7 @@ public:
     void swap(Tspan& other) noexcept;
 
     ///@{
-    /// The first and last points.
+    /// \brief The first and last points.
     /// \pre none. \remark Cost: constant time, no heap call; never throws.
     double first() const noexcept;
     double last() const noexcept;
@@ -172,7 +174,7 @@ public:
     /// \pre none. \remark Cost: constant time; never throws.
     const double* data() const noexcept { return timePoints_.data(); }
     ///@{
-    /// Read-only pointers to the first point and one past the last:
+    /// \brief Read-only pointers to the first point and one past the last:
     /// `for (double t : span)`.
     /// \pre none. \remark Cost: constant time; never throws.
     const double* begin() const noexcept { return timePoints_.begin(); }
