@@ -145,6 +145,28 @@ TEST(FixedVectorValues, ARangeBeyondTheLongestVectorIsALengthErrorBeforeTheHeap)
     EXPECT_TRUE(heap.events().empty());
 }
 
+// The length error is one object of the library's, thrown by copy: the
+// header's inline code and the library's builders throw copies that share
+// its message, so what() is the same pointer every time.
+TEST(LengthError, EveryThrowSharesTheLibraryObjectsMessage) {
+    const auto whatOf = [](const auto& operation) -> const char* {
+        try {
+            operation();
+        } catch (const std::length_error& e) {
+            return e.what();
+        }
+        return nullptr;
+    };
+    const char* const fromHeader =
+        whatOf([] { static_cast<void>(FixedVector<double>(~std::size_t{0}, 0.0)); });
+    const char* const fromLibrary =
+        whatOf([] { static_cast<void>(simulation_base::zero_pattern(1, ~std::uint64_t{0})); });
+    ASSERT_NE(fromHeader, nullptr);
+    EXPECT_STREQ(fromHeader, "vector<T> too long");
+    EXPECT_EQ(fromHeader, fromLibrary);
+    EXPECT_EQ(fromHeader, whatOf([] { static_cast<void>(FixedVector<float>(~std::size_t{0})); }));
+}
+
 // std::move names a copy for all three types: the source keeps its storage
 // and the target takes a block of its own. swap exchanges the storage and
 // asks the heap for nothing.
