@@ -127,10 +127,17 @@ public:
         ++at_;
         return *this;
     }
+    HugeRange& operator--() {
+        --at_;
+        return *this;
+    }
+    HugeRange& operator+=(difference_type k) {
+        at_ += k;
+        return *this;
+    }
     friend difference_type operator-(const HugeRange& a, const HugeRange& b) {
         return a.at_ - b.at_;
     }
-    friend bool operator==(const HugeRange& a, const HugeRange& b) { return a.at_ == b.at_; }
     friend bool operator!=(const HugeRange& a, const HugeRange& b) { return a.at_ != b.at_; }
 
 private:

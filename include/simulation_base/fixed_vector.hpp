@@ -346,8 +346,12 @@ private:
     }
 
     /// The range constructor's storage, with the same length tests as
-    /// make_storage. std::vector's range constructor measures a forward
-    /// range and obtains one block of exactly that many elements.
+    /// make_storage. The block is reserved first, exactly `count` elements,
+    /// and then filled, so the standard vector owns the block while the
+    /// elements are built: when one throws, the built ones are destroyed and
+    /// the vector's destructor releases the block, whatever the standard
+    /// library (libc++ before 15 leaks the block when an element of its
+    /// range constructor throws).
     template <class ForwardIt>
     static storage_type make_range_storage(ForwardIt first, ForwardIt last) {
         const auto count = static_cast<size_type>(std::distance(first, last));
@@ -358,7 +362,10 @@ private:
             allocator.deallocate(block, count);
             throw vantor::bad_alloc();
         }
-        return storage_type(first, last);
+        storage_type storage;
+        storage.reserve(count);  // one heap request, none for 0
+        storage.insert(storage.end(), first, last);
+        return storage;
     }
 
     storage_type data_;
