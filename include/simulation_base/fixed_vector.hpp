@@ -203,7 +203,7 @@ public:
     /// \pre none.
     /// \throws std::length_error ("vector<T> too long") when count > max_size(),
     ///         before any heap request.
-    /// \throws the out-of-memory exception of vantor::bad_alloc() when the
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block.
     /// \remark Cost: one heap request of count * sizeof(T) bytes (none for count 0);
     /// O(count) time.
@@ -219,9 +219,9 @@ public:
     /// \pre [first, last) is a valid range.
     /// \throws std::length_error ("vector<T> too long") when the range holds
     ///         more than max_size() elements, before any heap request.
-    /// \throws the out-of-memory exception of vantor::bad_alloc() when the
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block.
-    /// \throws whatever building a T from an element throws; strong
+    /// \throws any exception that building a T from an element throws; strong
     ///         guarantee: the elements built so far are destroyed and the
     ///         block is released.
     /// \remark Cost: one pass to measure (constant time for random-access
@@ -234,7 +234,7 @@ public:
     /// Named, so that braces keep meaning count and value for callers who
     /// rely on them. Returned by value and built in place: no copy.
     /// \pre none.
-    /// \throws the range constructor's exceptions.
+    /// \throws std::length_error, std::bad_alloc as the range constructor.
     /// \remark Cost: one heap request of values.size() * sizeof(T) bytes (none for
     /// an empty list) and one pass over the values.
     static FixedVector of(std::initializer_list<T> values) {
@@ -243,7 +243,7 @@ public:
 
     /// A deep copy in a block of its own.
     /// \pre none.
-    /// \throws the out-of-memory exception of vantor::bad_alloc() when the
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block.
     /// \remark Cost: one heap request of size() * sizeof(T) bytes (none for an empty
     /// source); O(size()) time.
@@ -253,7 +253,7 @@ public:
     /// released, so when the copy fails the target is unchanged (strong
     /// guarantee). Self-assignment does nothing and allocates nothing.
     /// \pre none.
-    /// \throws the out-of-memory exception of vantor::bad_alloc() when the
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block; the target is unchanged.
     /// \remark Cost: one heap request of other.size() * sizeof(T) bytes (none for an
     /// empty source or self-assignment), then one release of the old block;
@@ -277,7 +277,7 @@ public:
 
     /// Stores `value` in every element, from index 0 upwards; no heap call.
     /// \pre none.
-    /// \throws whatever assigning a T throws; arithmetic types never throw.
+    /// \throws any exception that assigning a T throws; arithmetic types never throw.
     /// \remark Cost: O(size()) time; no heap request.
     void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
 

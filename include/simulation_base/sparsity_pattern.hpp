@@ -34,6 +34,7 @@ namespace simulation_base {
 /// jc[0] = 0 and jc never decreases; jc[n] <= nzmax; rows within a column in
 /// range and strictly increasing; isFull() exactly when nnz > 0 and nnz = m * n
 /// (the exact product, which may exceed 64 bits).
+///
 /// The rows of one column read as a range: rows(j).
 ///
 /// **A move is a copy.** There are no move operations: a moved-from pattern
@@ -134,7 +135,7 @@ public:
     /// \pre none: every argument is tested.
     /// \throws vantor::MessageException with the first failing test's
     ///         identifier above, and four empty arguments.
-    /// \throws the out-of-memory exception of vantor::bad_alloc() when a
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when a
     ///         copy gets no block.
     /// \remark Cost: two heap requests, ir.size() * 8 and jc.size() * 8 bytes (none
     /// for an empty vector); one pass, O(n + nnz), beyond the two copies.
@@ -148,7 +149,7 @@ public:
 
     /// A deep copy; the source is trusted and not validated again.
     /// \pre none.
-    /// \throws the out-of-memory exception of vantor::bad_alloc().
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
     /// \remark Cost: two heap requests (ir, then jc; none for an empty ir);
     /// O(nzmax + n) time.
     SparsityPattern(const SparsityPattern& other);
@@ -159,7 +160,7 @@ public:
     /// leaves the target exactly as it was. Self-assignment does nothing and
     /// allocates nothing.
     /// \pre none.
-    /// \throws the out-of-memory exception of vantor::bad_alloc(); the
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc(); the
     ///         target is unchanged.
     /// \remark Cost: two heap requests, then two releases of the old vectors;
     /// O(nzmax + n) time.
@@ -241,7 +242,7 @@ SIMULATION_BASE_EXPORT void swap(SparsityPattern& a, SparsityPattern& b) noexcep
 /// \brief The m-by-n pattern without entries: jc all zeros; never full.
 /// \pre none.
 /// \throws std::length_error when n + 1 does not fit in 64 bits.
-/// \throws the out-of-memory exception of vantor::bad_alloc().
+/// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
 /// \remark Cost: heap requests: jc (n + 1 entries), then the constructor's copy of
 /// it; O(n) time.
 SIMULATION_BASE_EXPORT SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n);
@@ -250,7 +251,7 @@ SIMULATION_BASE_EXPORT SparsityPattern zero_pattern(std::uint64_t m, std::uint64
 /// Full when m >= 1 and n >= 1; equal to zero_pattern(m, n) otherwise.
 /// \pre none.
 /// \throws std::length_error when m * n or n + 1 does not fit in 64 bits.
-/// \throws the out-of-memory exception of vantor::bad_alloc().
+/// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
 /// \remark Cost: heap requests: ir (m * n), jc (n + 1), then the constructor's
 /// copies; O(m * n + n) time.
 SIMULATION_BASE_EXPORT SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n);
@@ -258,7 +259,7 @@ SIMULATION_BASE_EXPORT SparsityPattern full_pattern(std::uint64_t m, std::uint64
 /// The n-by-n pattern of the main diagonal; full only for n = 1.
 /// \pre none.
 /// \throws std::length_error when n exceeds the longest vector.
-/// \throws the out-of-memory exception of vantor::bad_alloc().
+/// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
 /// \remark Cost: heap requests: ir (n), jc (n + 1), then the constructor's
 /// copies; O(n) time.
 SIMULATION_BASE_EXPORT SparsityPattern eye_pattern(std::uint64_t n);
@@ -292,7 +293,7 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a
 /// built first and released on every path. \pre none. \throws vantor::MessageException with
 /// kSparsityPatternInconsistentDimensions
 ///         when a is not full and a.n() > a.m() (after building the identity).
-/// \throws the builders' storage errors.
+/// \throws std::length_error, std::bad_alloc the builders' storage errors.
 /// \remark Cost: the identity has a.m() entries whatever a.n() is, and it and its
 /// constructor's copies take 32 bytes per row besides the union's markers:
 /// m = 2^25 with a single column takes about a gigabyte.
@@ -315,7 +316,7 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern
 ///   As in the constructor the tests are signed: for m (or n) of 2^63 or
 ///   more every row (or column) is refused.
 /// \throws std::length_error when n + 1 does not fit in 64 bits.
-/// \throws the out-of-memory exception of vantor::bad_alloc().
+/// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
 /// \remark Cost: heap requests, in order: jc (n + 1 entries), the rows sorted by column
 /// (rows.size() entries), ir (the distinct pairs) only when some pair was
 /// repeated, then the constructor's copies of ir and jc.

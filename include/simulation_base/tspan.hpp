@@ -88,7 +88,7 @@ public:
     /// \throws vantor::MessageException with kTspanTimePointsTooFew,
     ///         kTspanTimePointsNotUnique or kTspanTimePointsNotMonotonic, as
     ///         above, and four empty arguments.
-    /// \throws the out-of-memory exception of vantor::bad_alloc(), before
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc(), before
     ///         any value is looked at.
     /// \remark Cost: one heap request of n * 8 bytes (none for no points), one
     /// forward pass.
@@ -101,7 +101,7 @@ public:
     /// \pre none.
     /// \throws vantor::MessageException with kTspanTimePointsNotUnique when
     ///         t0 == tf (+0.0 and -0.0 included).
-    /// \throws the out-of-memory exception of vantor::bad_alloc().
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
     /// \remark Cost: one heap request of 16 bytes.
     Tspan(double t0, double tf);
 
@@ -111,13 +111,13 @@ public:
     /// \pre none.
     /// \throws vantor::MessageException with kTspanTimePointsNotUnique when
     ///         tf == 0.0 (-0.0 included).
-    /// \throws the out-of-memory exception of vantor::bad_alloc().
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
     /// \remark Cost: one heap request of 16 bytes.
     explicit Tspan(double tf);
 
     /// Deep copy, the same bits in storage of its own; not validated again.
     /// \pre none.
-    /// \throws the out-of-memory exception of vantor::bad_alloc().
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
     /// \remark Cost: one heap request of size() * 8 bytes; O(size()) time.
     Tspan(const Tspan& other);
 
@@ -126,7 +126,7 @@ public:
     /// copy fails the target is unchanged. Self-assignment does nothing and
     /// allocates nothing. Not validated again.
     /// \pre none.
-    /// \throws the out-of-memory exception of vantor::bad_alloc(); the
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc(); the
     ///         target is unchanged.
     /// \remark Cost: one heap request of other.size() * 8 bytes (none for
     /// self-assignment), then one release; O(other.size()) time.
