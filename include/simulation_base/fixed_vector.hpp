@@ -53,7 +53,8 @@ namespace detail {
 /// builds it while it is loaded, before a caller can have exhausted the free
 /// store), and each throw is a copy of it, which shares its message instead
 /// of allocating one. So the error arrives as itself when the free store is
-/// exhausted, at any time from load until the last static destructor.
+/// exhausted, at any time once the library is loaded, static destructors at
+/// exit included.
 /// \throws std::length_error always.
 /// Cost: no heap request; constant time.
 [[noreturn]] SIMULATION_BASE_EXPORT void throwVectorTooLong();
