@@ -26,7 +26,6 @@ using simulation_base::FixedVector;
 using simulation_base::Tspan;
 using namespace simulation_base::fuzz;
 using model::bitsOf;
-using model::fromBits;
 using Points = std::vector<double>;
 
 bool sameBits(const FixedVector<double>& v, const Points& points) {
