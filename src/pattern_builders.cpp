@@ -2,6 +2,8 @@
 // The pattern builders: the empty, full and identity patterns and the union
 // of two patterns or of a pattern and the main diagonal. Every pattern they
 // return is built through SparsityPattern's validating constructor.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "messages.hpp"
@@ -222,6 +224,95 @@ SparsityPattern combine_pattern_eye(const SparsityPattern& a) {
     if (a.isFull()) return full_pattern(a.m(), a.n());
     const SparsityPattern identity = eye_pattern(a.m());
     return combine_patterns(a, identity);
+}
+
+namespace {
+
+// The first pair with a row outside 0 .. m - 1 or a column outside
+// 0 .. n - 1, row before column, is refused. Signed comparisons, as in the
+// constructor: a bound of 2^63 or more is negative and nothing passes it.
+void requireCoordinatesInRange(std::uint64_t m, std::uint64_t n, const IndexVector& rows,
+                               const IndexVector& cols) {
+    if (rows.size() != cols.size()) {
+        reject(message_id::kSparsityPatternCoordinateVectorsInconsistentLength);
+    }
+    const auto rowEnd = static_cast<Index>(m);
+    const auto columnEnd = static_cast<Index>(n);
+    const Index* const r = rows.data();
+    const Index* const c = cols.data();
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (r[k] < 0 || r[k] >= rowEnd) reject(message_id::kSparsityPatternRowIndexInvalid);
+        if (c[k] < 0 || c[k] >= columnEnd) reject(message_id::kSparsityPatternColumnIndexInvalid);
+    }
+}
+
+// Sorts rows[0 .. count - 1] increasingly. A column of a Jacobian holds a
+// handful of rows, often nearly in order (an assembly visits neighbours in
+// turn), where insertion sort costs less than std::sort's set-up; longer
+// columns go to std::sort.
+void sortColumn(Index* rows, std::size_t count) {
+    if (count > 16) {
+        std::sort(rows, rows + count);
+        return;
+    }
+    for (std::size_t k = 1; k < count; ++k) {
+        const Index row = rows[k];
+        std::size_t at = k;
+        for (; at > 0 && rows[at - 1] > row; --at) rows[at] = rows[at - 1];
+        rows[at] = row;
+    }
+}
+
+}  // namespace
+
+// Counting sort by column (count, prefix sum, place), then each column's
+// rows sorted and their repeats dropped, compacting in place.
+SparsityPattern pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const IndexVector& rows,
+                                         const IndexVector& cols) {
+    requireCoordinatesInRange(m, n, rows, cols);
+    const std::uint64_t starts = columnStartCount(n);
+    const std::size_t entries = rows.size();
+
+    // jc[c] = the number of pairs in columns 0 .. c: where column c ends.
+    IndexVector jc(starts, 0);
+    Index* const columnStarts = jc.data();
+    const Index* const r = rows.data();
+    const Index* const c = cols.data();
+    for (std::size_t k = 0; k < entries; ++k) ++columnStarts[c[k]];
+    for (std::uint64_t j = 1; j < n; ++j) columnStarts[j] += columnStarts[j - 1];
+    columnStarts[n] = static_cast<Index>(entries);
+
+    // Placed from the last pair back, each column's end moves down to its
+    // start: afterwards jc[c] is where column c begins.
+    IndexVector sorted(entries, 0);
+    Index* const placed = sorted.data();
+    for (std::size_t k = entries; k-- > 0;) placed[--columnStarts[c[k]]] = r[k];
+
+    // Column by column: sort, then keep each row once, written at the next
+    // free place. jc[j + 1] is read before the next column overwrites it.
+    // Every row is stored and the place advances past it only when it
+    // differs from the row before (-1 before the first, as no row is), so
+    // nothing branches on the rows' values.
+    Index write = 0;
+    for (std::uint64_t j = 0; j < n; ++j) {
+        const Index begin = columnStarts[j];
+        const Index end = columnStarts[j + 1];
+        sortColumn(placed + begin, static_cast<std::size_t>(end - begin));
+        columnStarts[j] = write;
+        Index previous = -1;
+        for (Index k = begin; k < end; ++k) {
+            const Index row = placed[k];
+            placed[write] = row;
+            write += static_cast<Index>(row != previous);
+            previous = row;
+        }
+    }
+    columnStarts[n] = write;
+
+    const auto nnz = static_cast<std::size_t>(write);
+    if (nnz == entries) return SparsityPattern(m, n, sorted, jc);
+    const IndexVector ir(placed, placed + nnz);  // exactly the distinct pairs
+    return SparsityPattern(m, n, ir, jc);
 }
 
 }  // namespace simulation_base
