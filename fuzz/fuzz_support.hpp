@@ -17,6 +17,10 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(_WIN32)
+#include <malloc.h>  // _aligned_malloc, _aligned_free
+#endif
+
 #include "model_verdict.hpp"
 #include "simulation_base/message_identifiers.hpp"
 #include "vantor/aligned_heap.hpp"
@@ -160,15 +164,24 @@ public:
     void* allocate(std::size_t bytes) override {
         ++requests_;
         if (bytes > kLargestBlock) return nullptr;
+#if defined(_WIN32)
+        void* const block = _aligned_malloc(bytes == 0 ? 1 : bytes, alignment);
+        if (block == nullptr) return nullptr;
+#else
         void* block = nullptr;
         if (posix_memalign(&block, alignment, bytes == 0 ? 1 : bytes) != 0) return nullptr;
+#endif
         ++outstanding_;
         return block;
     }
 
     void release(void* block) override {
         if (block != nullptr) --outstanding_;
+#if defined(_WIN32)
+        _aligned_free(block);
+#else
         std::free(block);
+#endif
     }
 
     std::size_t requests() const { return requests_; }
