@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "ieee_mode.hpp"
 #include "kernels/dispatch.hpp"
 #include "throw_message.hpp"
 
 namespace simulation_base {
 
+using detail::IeeeMode;
 using detail::reject;
 
 namespace {
@@ -21,14 +23,19 @@ double stepSign(double from, double to) { return to > from ? 1.0 : -1.0; }
 
 }  // namespace
 
+// Every member that compares or subtracts points holds an IeeeMode
+// (ieee_mode.hpp), so that denormals-are-zero, where the caller has it on,
+// cannot make a subnormal point equal to zero.
 Tspan::Tspan(const FixedVector<double>& timePoints) : timePoints_(timePoints) {
+    const IeeeMode ieee;
     // Every test reads the copy; a throw releases it.
     const std::size_t n = timePoints_.size();
     if (n < 2) reject(message_id::kTspanTimePointsTooFew);
 
     // Fixed once, from the ends, before any step is examined.
     const double d = stepSign(timePoints_[0], timePoints_[n - 1]);
-    // Valid input, the common case, needs only the flat scan.
+    // Valid input without NaNs, the common case, needs only the flat scan,
+    // which compares nothing that might be a NaN.
     if (kernels::dispatch().allStepsHold(timePoints_.data(), n, d)) return;
 
     // Some step fails: the ordered loop finds the first and names its fault.
@@ -43,6 +50,7 @@ Tspan::Tspan(const FixedVector<double>& timePoints) : timePoints_(timePoints) {
 // The storage comes first, so a failing heap is reported before any value is
 // looked at; the points are stored only once they have passed.
 Tspan::Tspan(double t0, double tf) : timePoints_(2, 0.0) {
+    const IeeeMode ieee;
     if (t0 == tf) reject(message_id::kTspanTimePointsNotUnique);
     timePoints_[0] = t0;
     timePoints_[1] = tf;
@@ -50,6 +58,7 @@ Tspan::Tspan(double t0, double tf) : timePoints_(2, 0.0) {
 
 // Element 0 keeps the +0.0 it was built with.
 Tspan::Tspan(double tf) : timePoints_(2, 0.0) {
+    const IeeeMode ieee;
     if (tf == 0.0) reject(message_id::kTspanTimePointsNotUnique);
     timePoints_[1] = tf;
 }
@@ -69,10 +78,16 @@ double Tspan::first() const noexcept { return timePoints_.front(); }
 
 double Tspan::last() const noexcept { return timePoints_.back(); }
 
-double Tspan::direction() const noexcept { return stepSign(first(), last()); }
+double Tspan::direction() const noexcept {
+    const IeeeMode ieee;
+    return IeeeMode::computed(stepSign(first(), last()));
+}
 
 // std::fabs clears the sign bit of every result, the NaN of inf - inf included.
-double Tspan::distance() const noexcept { return std::fabs(last() - first()); }
+double Tspan::distance() const noexcept {
+    const IeeeMode ieee;
+    return IeeeMode::computed(std::fabs(last() - first()));
+}
 
 Tspan::operator const FixedVector<double>&() const noexcept { return timePoints_; }
 
