@@ -66,18 +66,33 @@ SIMULATION_BASE_SCAN std::uint64_t descentsAtStarts(const std::int64_t* ir, cons
     return count;
 }
 
+// The NaN test keeps kLanesAhead independent accumulators: one would be a
+// chain of dependent ORs, one vector per cycle at best; with these the
+// compiler vectorises it into several vector accumulators (four on the AVX2
+// path). (The comparisons below are left as one plain loop: split in the
+// same way, GCC 12 no longer vectorises them.)
+constexpr std::size_t kLanesAhead = 16;
+
 // Not 0 when one of t[0 .. n - 1] is a NaN, found by the bits alone, so it
 // raises no flag whatever the NaN: with the sign bit cleared, the bits of a
 // NaN and of nothing else lie above those of +inf, and adding 2^52 - 1 sets
 // bit 63 in exactly those.
+SIMULATION_BASE_SCAN std::uint64_t nanBit(const double* p) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, p, sizeof b);
+    return (b & 0x7FFFFFFFFFFFFFFF) + 0x000FFFFFFFFFFFFF;
+}
+
 SIMULATION_BASE_SCAN std::uint64_t anyNaN(const double* t, std::size_t n) {
-    std::uint64_t any = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint64_t b = 0;
-        std::memcpy(&b, t + i, sizeof b);
-        any |= (b & 0x7FFFFFFFFFFFFFFF) + 0x000FFFFFFFFFFFFF;
+    std::uint64_t any[kLanesAhead] = {};
+    std::size_t i = 0;
+    for (; i + kLanesAhead <= n; i += kLanesAhead) {
+        for (std::size_t k = 0; k < kLanesAhead; ++k) any[k] |= nanBit(t + i + k);
     }
-    return any >> 63;
+    for (; i < n; ++i) any[0] |= nanBit(t + i);
+    std::uint64_t all = 0;
+    for (std::uint64_t a : any) all |= a;
+    return all >> 63;
 }
 
 // Not 0 when a step i = from .. to - 1 fails one of the two tests of Tspan's
