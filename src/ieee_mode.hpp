@@ -82,8 +82,10 @@ inline void clearBits(Register bits) noexcept { write(read() & ~bits); }
 using Register = std::uint64_t;
 constexpr Register kNonIeeeBits = 0x4;  // NI, FPSCR bit 61 (bit 29 of its low word)
 
-// The FPSCR holds the exception flags beside the modes, so NI alone is set
-// and cleared (mtfsb1, mtfsb0): flags raised meanwhile stay raised.
+// The FPSCR holds the exception flags beside the modes, so only its lowest
+// field (XE, NI and the rounding mode) is written back, from the image just
+// read with NI changed: flags raised meanwhile stay raised. (mtfsf, as the C
+// library's fesetenv uses; qemu ignores mtfsb0/mtfsb1 on NI.)
 inline Register read() noexcept {
     double image = 0.0;
     __asm__ __volatile__("mffs %0" : "=d"(image) : : "memory");
@@ -91,8 +93,13 @@ inline Register read() noexcept {
     std::memcpy(&fpscr, &image, sizeof fpscr);
     return fpscr;
 }
-inline void setBits(Register) noexcept { __asm__ __volatile__("mtfsb1 29" : : : "memory"); }
-inline void clearBits(Register) noexcept { __asm__ __volatile__("mtfsb0 29" : : : "memory"); }
+inline void writeLowestField(Register fpscr) noexcept {
+    double image = 0.0;
+    std::memcpy(&image, &fpscr, sizeof image);
+    __asm__ __volatile__("mtfsf 1,%0" : : "d"(image) : "memory");
+}
+inline void setBits(Register bits) noexcept { writeLowestField(read() | bits); }
+inline void clearBits(Register bits) noexcept { writeLowestField(read() & ~bits); }
 #else
 using Register = std::uint32_t;
 constexpr Register kNonIeeeBits = 0;

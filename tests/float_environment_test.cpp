@@ -40,6 +40,7 @@ using sb::testing::KernelPath;
 using sb::testing::NonIeeeModes;
 using sb::testing::RoundingMode;
 using sb::testing::sameBits;
+using sb::testing::settled;
 using sb::testing::TrappingInvalid;
 using Vec = sb::FixedVector<double>;
 
@@ -49,6 +50,13 @@ const double kSignallingNaN = fromBits(0x7FF0000000000123u);
 constexpr double kSmallestSubnormal = 0x1p-1074;
 
 bool invalidRaised() { return std::fetestexcept(FE_INVALID) != 0; }
+
+bool anyNaN(const Vec& v) {
+    for (double e : v) {
+        if (std::isnan(e)) return true;
+    }
+    return false;
+}
 
 // --- Operands. ---
 // ordinary: moderate exponents. subnormal: subnormals, the smallest normals,
@@ -122,6 +130,7 @@ void onPath(const KernelPath& path, Call call) {
 struct KernelRow {
     const char* name;
     bool nanBitsExact;  // NaN operands give the definition's very NaN bits
+    bool compares;      // the definition compares operands: a NaN among them raises invalid
     Vec (*run)(const KernelPath& path, const Vec& x, const Vec& y);
     Vec (*definition)(const Vec& x, const Vec& y);
 };
@@ -142,7 +151,7 @@ Vec definePow(const Vec& x, double p) {
 }
 
 const KernelRow kKernels[] = {
-    {"dvdiv", true,
+    {"dvdiv", true, false,
      [](const KernelPath& p, const Vec& x, const Vec& y) {
          Vec r = y;
          onPath(p, [&] { p.div(x, r); });
@@ -153,7 +162,7 @@ const KernelRow kKernels[] = {
          sb::testing::seqDiv(x, r);
          return r;
      }},
-    {"dvinv", true,
+    {"dvinv", true, false,
      [](const KernelPath& p, const Vec& x, const Vec&) {
          Vec r = x;
          onPath(p, [&] { p.inv(r); });
@@ -164,13 +173,13 @@ const KernelRow kKernels[] = {
          sb::testing::seqInv(r);
          return r;
      }},
-    {"dvpow p = 3", true,
+    {"dvpow p = 3", true, false,
      [](const KernelPath& p, const Vec& x, const Vec&) { return runPow(p, x, 3.0); },
      [](const Vec& x, const Vec&) { return definePow(x, 3.0); }},
-    {"dvpow p = 0.5", true,
+    {"dvpow p = 0.5", true, false,
      [](const KernelPath& p, const Vec& x, const Vec&) { return runPow(p, x, 0.5); },
      [](const Vec& x, const Vec&) { return definePow(x, 0.5); }},
-    {"dvabs", true,
+    {"dvabs", true, false,
      [](const KernelPath& p, const Vec& x, const Vec&) {
          Vec r = x;
          onPath(p, [&] { p.abs(r); });
@@ -181,7 +190,7 @@ const KernelRow kKernels[] = {
          sb::testing::seqAbs(r);
          return r;
      }},
-    {"dvmax", true,
+    {"dvmax", true, true,
      [](const KernelPath& p, const Vec& x, const Vec& y) {
          Vec r = y;
          onPath(p, [&] { p.max(x, r); });
@@ -194,7 +203,7 @@ const KernelRow kKernels[] = {
      }},
     // Where two NaNs meet in a sum or product, which one comes out is open
     // (dense_kernels_test.cpp covers that); these rows get NaN-free operands.
-    {"dvaxpy", false,
+    {"dvaxpy", false, false,
      [](const KernelPath& p, const Vec& x, const Vec& y) {
          Vec r = y;
          const double a = x.empty() ? 0.5 : x[0];
@@ -206,7 +215,7 @@ const KernelRow kKernels[] = {
          sb::testing::seqAxpy(x.empty() ? 0.5 : x[0], x, r);
          return r;
      }},
-    {"dvdot", false,
+    {"dvdot", false, false,
      [](const KernelPath& p, const Vec& x, const Vec& y) {
          double s = 0.0;
          onPath(p, [&] {
@@ -215,7 +224,7 @@ const KernelRow kKernels[] = {
          return one(s);
      },
      [](const Vec& x, const Vec& y) { return one(sb::testing::seqDot(x, y)); }},
-    {"dvnrm2", false,
+    {"dvnrm2", false, false,
      [](const KernelPath& p, const Vec& x, const Vec&) {
          double s = 0.0;
          onPath(p, [&] {
@@ -225,7 +234,7 @@ const KernelRow kKernels[] = {
          return one(s);
      },
      [](const Vec& x, const Vec&) { return one(std::sqrt(sb::testing::seqDot(x, x))); }},
-    {"dvnrminf", true,
+    {"dvnrminf", true, true,
      [](const KernelPath& p, const Vec& x, const Vec&) {
          double m = 0.0;
          onPath(p, [&] { m = p.nrminf(x); });
@@ -244,6 +253,7 @@ protected:
 // dvabs returned it unchanged and dvmax returned zero.
 TEST_P(KernelEnvironment, NonIeeeModesOnGiveTheDefaultModesBits) {
     if (NonIeeeModes::names() == nullptr) GTEST_SKIP() << "this architecture has no such mode";
+    if (!NonIeeeModes::settable()) GTEST_SKIP() << NonIeeeModes::names() << " cannot be set here";
     {
         const NonIeeeModes modes;
         RecordProperty("flushes", NonIeeeModes::flushes() ? "yes" : "no (emulator or checker)");
@@ -286,7 +296,10 @@ TEST_P(KernelEnvironment, NoInvalidTrapWhereTheDefinitionRaisesNone) {
             forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
                 std::feclearexcept(FE_ALL_EXCEPT);
                 const Vec want = row.definition(x, y);
-                if (invalidRaised()) return;
+                // A comparison with a NaN raises invalid in C (and IEEE 754),
+                // though GCC 12 on POWER compiles the definition's > as a
+                // quiet compare: a NaN compared counts as raising.
+                if (invalidRaised() || (row.compares && (anyNaN(x) || anyNaN(y)))) return;
                 Vec got(0, 0.0);
                 bool raised = false;
                 {
@@ -483,12 +496,13 @@ TEST(TspanEnvironment, EveryPathsScanRaisesNothing) {
 // afterwards, a throw included.
 TEST(TspanEnvironment, NonIeeeModesOnGiveTheDefaultModesVerdictsAndBits) {
     if (NonIeeeModes::names() == nullptr) GTEST_SKIP() << "this architecture has no such mode";
+    if (!NonIeeeModes::settable()) GTEST_SKIP() << NonIeeeModes::names() << " cannot be set here";
     for (const SpanRow& row : spanRows()) {
         SCOPED_TRACE(row.name);
         const Vec points = sb::testing::doubles(row.points);
         const char* want = orderedDefinition(row.points);
-        const double direction = row.points.back() > row.points.front() ? 1.0 : -1.0;
-        const double distance = std::fabs(row.points.back() - row.points.front());
+        const double direction = settled(row.points.back() > row.points.front() ? 1.0 : -1.0);
+        const double distance = settled(std::fabs(row.points.back() - row.points.front()));
         const NonIeeeModes modes;
         EXPECT_TRUE(buildGives(points, want));
         EXPECT_TRUE(NonIeeeModes::on()) << "the constructor did not restore the modes";
@@ -506,10 +520,10 @@ TEST(TspanEnvironment, NonIeeeModesOnGiveTheDefaultModesVerdictsAndBits) {
         const double tf = end.second;
         SCOPED_TRACE(::testing::Message() << "ends " << t0 << ", " << tf);
         // All in the default mode, before the modes go on.
-        const char* want = t0 == tf ? id::kTspanTimePointsNotUnique : nullptr;
-        const char* wantFromZero = tf == 0.0 ? id::kTspanTimePointsNotUnique : nullptr;
-        const double distance = std::fabs(tf - t0);
-        const double directionFromZero = tf > 0.0 ? 1.0 : -1.0;
+        const char* want = settled(t0 == tf) ? id::kTspanTimePointsNotUnique : nullptr;
+        const char* wantFromZero = settled(tf == 0.0) ? id::kTspanTimePointsNotUnique : nullptr;
+        const double distance = settled(std::fabs(tf - t0));
+        const double directionFromZero = settled(tf > 0.0 ? 1.0 : -1.0);
         const Vec points = sb::testing::doubles({t0, tf});
         const NonIeeeModes modes;
         EXPECT_TRUE(buildGives(points, want));

@@ -57,6 +57,13 @@ public:
 #endif
     }
 
+    // Whether this CPU (or emulator) keeps the mode bits once set; where it
+    // does not, there is nothing to test.
+    static bool settable() {
+        const NonIeeeModes modes;
+        return on();
+    }
+
     // Whether the CPU (or the emulator) flushes a subnormal result to zero
     // in this mode; where it does not, the tests still run but show less.
     static bool flushes() {
@@ -89,23 +96,33 @@ private:
 
     static void set(bool on) {
 #if defined(__x86_64__)
-        const unsigned csr = _mm_getcsr();
-        _mm_setcsr(on ? (csr | 0x8040u) : (csr & ~0x8040u));
+        unsigned csr = _mm_getcsr();
+        csr = on ? (csr | 0x8040u) : (csr & ~0x8040u);
+        __asm__ __volatile__("ldmxcsr %0" : : "m"(csr) : "memory");
 #elif defined(__aarch64__)
         std::uint64_t v = fpcr();
         v = on ? (v | kFpcrBits) : (v & ~kFpcrBits);
         __asm__ __volatile__("msr fpcr, %0" : : "r"(v) : "memory");
 #elif defined(__powerpc64__)
-        if (on) {
-            __asm__ __volatile__("mtfsb1 29" : : : "memory");
-        } else {
-            __asm__ __volatile__("mtfsb0 29" : : : "memory");
-        }
+        // NI lives in the FPSCR's lowest field, with XE and the rounding mode.
+        std::uint64_t v = fpscr();
+        v = on ? (v | 0x4u) : (v & ~std::uint64_t{0x4});
+        double image = 0.0;
+        std::memcpy(&image, &v, sizeof image);
+        __asm__ __volatile__("mtfsf 1,%0" : : "d"(image) : "memory");
 #else
         static_cast<void>(on);
 #endif
     }
 };
+
+// `v`, stored before the next change of mode: a reference value computed in
+// the default mode must not be scheduled after the mode goes on.
+template <class T>
+T settled(T v) {
+    volatile T stored = v;
+    return stored;
+}
 
 // FE_INVALID unmasked for the life of the object, where the C library and
 // the CPU can trap it (glibc's feenableexcept; aarch64 CPUs and emulators
