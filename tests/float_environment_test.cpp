@@ -258,18 +258,27 @@ TEST_P(KernelEnvironment, NonIeeeModesOnGiveTheDefaultModesBits) {
         const NonIeeeModes modes;
         RecordProperty("flushes", NonIeeeModes::flushes() ? "yes" : "no (emulator or checker)");
     }
-    for (const KernelRow& row : kKernels) {
-        for (Values kind : {Values::subnormal, Values::special}) {
-            if (kind == Values::special && !row.nanBitsExact) continue;
-            SCOPED_TRACE(::testing::Message() << row.name << ", values " << static_cast<int>(kind));
-            forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
-                const Vec want = row.definition(x, y);  // in the default mode
-                const NonIeeeModes modes;
-                const Vec got = row.run(GetParam(), x, y);
-                EXPECT_TRUE(NonIeeeModes::on())
-                    << "the call did not restore " << NonIeeeModes::names();
-                EXPECT_TRUE(sameBits(got, want));
-            });
+    // Round-to-nearest, and downwards: switching the modes must leave the
+    // rounding mode as the caller set it.
+    for (int rounding : {FE_TONEAREST, FE_DOWNWARD}) {
+        for (const KernelRow& row : kKernels) {
+            for (Values kind : {Values::subnormal, Values::special}) {
+                if (kind == Values::special && !row.nanBitsExact) continue;
+                SCOPED_TRACE(::testing::Message()
+                             << row.name << ", values " << static_cast<int>(kind)
+                             << ", rounding mode " << rounding);
+                forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
+                    const RoundingMode mode(rounding);
+                    ASSERT_TRUE(mode.set());
+                    const Vec want = row.definition(x, y);  // without the modes
+                    const NonIeeeModes modes;
+                    const Vec got = row.run(GetParam(), x, y);
+                    EXPECT_TRUE(NonIeeeModes::on())
+                        << "the call did not restore " << NonIeeeModes::names();
+                    EXPECT_EQ(std::fegetround(), rounding) << "the call changed the rounding mode";
+                    EXPECT_TRUE(sameBits(got, want));
+                });
+            }
         }
     }
     const Vec largestSubnormal(40, fromBits(0x000FFFFFFFFFFFFFu));
