@@ -22,12 +22,12 @@
 /// kernel throws.
 ///
 /// Speed: the element-wise kernels and dvnrminf run on the CPU's vector unit:
-/// on x86-64 SSE2, or AVX2 where the CPU has it (AVX-512 for dvnrminf where it
-/// has that), chosen once, on the first call; NEON on aarch64, VSX on ppc64le. They are bound by memory bandwidth, or by
-/// the divider for dvdiv and dvinv. dvdot and dvnrm2 add in index order into
-/// one accumulator and so cost one floating-point add latency per element
-/// (about 1 ns), several times the time of a reordered sum; dvpow costs one
-/// call of pow per element.
+/// on x86-64 SSE2, or AVX2 where the CPU has it (AVX-512 for dvnrminf where
+/// it has that), chosen once, on the first call; NEON on aarch64, VSX on
+/// ppc64le. They are bound by memory bandwidth, or by the divider for dvdiv
+/// and dvinv. dvdot and dvnrm2 add in index order into one accumulator and so
+/// cost one floating-point add latency per element (about 1 ns), several
+/// times the time of a reordered sum; dvpow costs one call of pow per element.
 #ifndef SIMULATION_BASE_DENSE_KERNELS_HPP
 #define SIMULATION_BASE_DENSE_KERNELS_HPP
 
