@@ -1,52 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
-// Dense kernels on FixedVector<double>, the size-error function and the
-// library's message identifiers.
+// The dense kernels on FixedVector<double>: the size test, then the path
+// that the dispatch table chose for the running CPU.
 #include "simulation_base/dense_kernels.hpp"
 
 #include <cmath>
 #include <cstddef>
-#include <string>
 
 #include "ieee_mode.hpp"
 #include "kernels/dispatch.hpp"
-#include "throw_message.hpp"
-#include "vantor/message_exception.hpp"
 
 namespace simulation_base {
-
-namespace message_id {
-const char* const kFixedVectorInconsistentSize =
-    "simulation_base:types:FixedVector:InconsistentSize";
-const char* const kSparsityPatternColumnIndexVectorInconsistentLength =
-    "simulation_base:types:SparsityPattern:ColumnIndexVectorInconsistentLength";
-const char* const kSparsityPatternRowIndexVectorTooLong =
-    "simulation_base:types:SparsityPattern:RowIndexVectorTooLong";
-const char* const kSparsityPatternColumnIndexNotStartingWithZero =
-    "simulation_base:types:SparsityPattern:ColumnIndexNotStartingWithZero";
-const char* const kSparsityPatternColumnIndexDecreasingOrder =
-    "simulation_base:types:SparsityPattern:ColumnIndexDecreasingOrder";
-const char* const kSparsityPatternColumnIndexTooLarge =
-    "simulation_base:types:SparsityPattern:ColumnIndexTooLarge";
-const char* const kSparsityPatternRowIndexInvalid =
-    "simulation_base:types:SparsityPattern:RowIndexInvalid";
-const char* const kSparsityPatternRowIndexNotIncreasingOrder =
-    "simulation_base:types:SparsityPattern:RowIndexNotIncreasingOrder";
-const char* const kSparsityPatternInconsistentDimensions =
-    "simulation_base:types:SparsityPattern:InconsistentDimensions";
-const char* const kTspanTimePointsTooFew = "simulation_base:types:Tspan:TimePointsTooFew";
-const char* const kTspanTimePointsNotUnique = "simulation_base:types:Tspan:TimePointsNotUnique";
-const char* const kTspanTimePointsNotMonotonic =
-    "simulation_base:types:Tspan:TimePointsNotMonotonic";
-}  // namespace message_id
-
-namespace detail {
-void reject(const char* identifier) {
-    throw vantor::MessageException(identifier, std::string(), std::string(), std::string(),
-                                   std::string());
-}
-}  // namespace detail
-
-void throwInconsistentSizeException() { detail::reject(message_id::kFixedVectorInconsistentSize); }
 
 namespace {
 

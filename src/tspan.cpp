@@ -8,7 +8,7 @@
 
 #include "ieee_mode.hpp"
 #include "kernels/dispatch.hpp"
-#include "throw_message.hpp"
+#include "messages.hpp"
 
 namespace simulation_base {
 
@@ -21,6 +21,32 @@ namespace {
 // both give -1.0, since every comparison with a NaN is false.
 double stepSign(double from, double to) { return to > from ? 1.0 : -1.0; }
 
+using Diagnosis = Tspan::Diagnosis;
+
+// Every test of the vector constructor, in its order, on t[0 .. n - 1]: the
+// first fault with the index of the point that ends its step, or a null
+// identifier. The constructor and diagnose() both answer through this
+// function. Valid input without NaNs is the common case: the flat scan of
+// allStepsHold checks it all at once, comparing no NaN, and only when it
+// finds a fault or a NaN does the ordered loop run, to name the first fault
+// (a comparison with a NaN raises the invalid flag only where this loop
+// makes it).
+Diagnosis firstFault(const double* t, std::size_t n) {
+    if (n < 2) return {message_id::kTspanTimePointsTooFew, Diagnosis::kNone};
+
+    // Fixed once, from the ends, before any step is examined.
+    const double d = stepSign(t[0], t[n - 1]);
+    if (kernels::dispatch().allStepsHold(t, n, d)) return {nullptr, Diagnosis::kNone};
+
+    for (std::size_t i = 1; i < n; ++i) {
+        const double previous = t[i - 1];
+        const double current = t[i];
+        if (current == previous) return {message_id::kTspanTimePointsNotUnique, i};
+        if (stepSign(previous, current) != d) return {message_id::kTspanTimePointsNotMonotonic, i};
+    }
+    return {nullptr, Diagnosis::kNone};
+}
+
 }  // namespace
 
 // Every member that compares or subtracts points holds an IeeeMode
@@ -29,22 +55,13 @@ double stepSign(double from, double to) { return to > from ? 1.0 : -1.0; }
 Tspan::Tspan(const FixedVector<double>& timePoints) : timePoints_(timePoints) {
     const IeeeMode ieee;
     // Every test reads the copy; a throw releases it.
-    const std::size_t n = timePoints_.size();
-    if (n < 2) reject(message_id::kTspanTimePointsTooFew);
+    const Diagnosis fault = firstFault(timePoints_.data(), timePoints_.size());
+    if (!fault.valid()) reject(fault.identifier);
+}
 
-    // Fixed once, from the ends, before any step is examined.
-    const double d = stepSign(timePoints_[0], timePoints_[n - 1]);
-    // Valid input without NaNs, the common case, needs only the flat scan,
-    // which compares nothing that might be a NaN.
-    if (kernels::dispatch().allStepsHold(timePoints_.data(), n, d)) return;
-
-    // Some step fails: the ordered loop finds the first and names its fault.
-    for (std::size_t i = 1; i < n; ++i) {
-        const double previous = timePoints_[i - 1];
-        const double current = timePoints_[i];
-        if (current == previous) reject(message_id::kTspanTimePointsNotUnique);
-        if (stepSign(previous, current) != d) reject(message_id::kTspanTimePointsNotMonotonic);
-    }
+Tspan::Diagnosis Tspan::diagnose(const FixedVector<double>& timePoints) noexcept {
+    const IeeeMode ieee;
+    return firstFault(timePoints.data(), timePoints.size());
 }
 
 // The storage comes first, so a failing heap is reported before any value is
@@ -73,6 +90,10 @@ Tspan& Tspan::operator=(const Tspan& other) {
 }
 
 Tspan::~Tspan() = default;
+
+void Tspan::swap(Tspan& other) noexcept { timePoints_.swap(other.timePoints_); }
+
+void swap(Tspan& a, Tspan& b) noexcept { a.swap(b); }
 
 double Tspan::first() const noexcept { return timePoints_.front(); }
 

@@ -515,6 +515,8 @@ TEST(TspanEnvironment, NonIeeeModesOnGiveTheDefaultModesVerdictsAndBits) {
         const NonIeeeModes modes;
         EXPECT_TRUE(buildGives(points, want));
         EXPECT_TRUE(NonIeeeModes::on()) << "the constructor did not restore the modes";
+        EXPECT_EQ(Tspan::diagnose(points).identifier, want) << "diagnose()";
+        EXPECT_TRUE(NonIeeeModes::on()) << "diagnose() did not restore the modes";
         if (want != nullptr) continue;
         const Tspan span(points);
         EXPECT_TRUE(sameBits(span.direction(), direction));

@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "bits.hpp"
+
 #if defined(__x86_64__)
 #define SIMULATION_BASE_KERNELS_X86_64 1
 #else
@@ -57,17 +59,8 @@ namespace simulation_base::kernels {
 constexpr std::uint64_t kMagnitudeMask = 0x7FFFFFFFFFFFFFFF;  // all but the sign bit
 constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000;
 
-SIMULATION_BASE_KERNEL std::uint64_t bitsOf(double v) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-SIMULATION_BASE_KERNEL double fromBits(std::uint64_t b) {
-    double v = 0.0;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
+using bitwise::bitsOf;
+using bitwise::fromBits;
 
 // |v| by clearing bit 63: the NaN payload is kept.
 SIMULATION_BASE_KERNEL double magnitude(double v) { return fromBits(bitsOf(v) & kMagnitudeMask); }
