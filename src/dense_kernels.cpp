@@ -47,11 +47,10 @@ void dvpow(FixedVector<double>& x, double p) {
     kernels::common::power(x.data(), x.size(), p);
 }
 
-// x[i] = x[i] with bit 63 cleared, i = 0 .. n - 1
-void dvabs(FixedVector<double>& x) {
-    const IeeeMode ieee;
-    dispatch().absolute(x.data(), x.size());
-}
+// x[i] = x[i] with bit 63 cleared, i = 0 .. n - 1. Integer work on the bits
+// alone, which no floating-point mode touches, so it needs no IeeeMode (whose
+// read of the mode register is most of a short call's cost).
+void dvabs(FixedVector<double>& x) { dispatch().absolute(x.data(), x.size()); }
 
 // y[i] = x[i] if x[i] > y[i], i = 0 .. n - 1
 void dvmax(const FixedVector<double>& x, FixedVector<double>& y) {
