@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "simulation_base/dense_kernels.hpp"
@@ -90,7 +91,12 @@ struct CscMatrix {
 // J is in M's pattern, and so is the diagonal whether J holds it or not; a
 // position of M outside J's pattern holds only the identity's part.
 CscMatrix newton_matrix(const SparsityPattern& jacobian, double gamma, double h) {
-    SparsityPattern pattern = simulation_base::combine_pattern_eye(jacobian);
+    // The pattern goes straight into the result; the values are filled in a
+    // vector of their own and then swapped in. std::move would copy here:
+    // none of the library's types has move operations, and swap hands a
+    // block over without a heap request.
+    CscMatrix m{simulation_base::combine_pattern_eye(jacobian), FixedVector<double>(0, 0.0)};
+    const SparsityPattern& pattern = m.pattern;
     FixedVector<double> values(pattern.nnz(), 0.0);
     const FixedVector<Index>& ir = pattern.ir();
     const FixedVector<Index>& jc = pattern.jc();
@@ -109,7 +115,9 @@ CscMatrix newton_matrix(const SparsityPattern& jacobian, double gamma, double h)
             values[static_cast<std::size_t>(k)] = value;
         }
     }
-    return CscMatrix{std::move(pattern), std::move(values)};
+    using std::swap;
+    swap(m.values, values);
+    return m;  // returned by name: compilers build it in the caller's object
 }
 
 // out = A x for a CSC matrix, column by column.

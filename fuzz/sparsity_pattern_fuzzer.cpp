@@ -14,6 +14,7 @@
 #include "fuzz_support.hpp"
 #include "pattern_checks.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "sparsity_pattern_input.hpp"
 #include "sparsity_pattern_model.hpp"
 
 SIMULATION_BASE_FUZZ_SETUP
@@ -24,37 +25,6 @@ using simulation_base::FixedVector;
 using simulation_base::SparsityPattern;
 using namespace simulation_base::fuzz;
 using Indices = std::vector<std::int64_t>;
-
-struct Input {
-    std::uint64_t m = 0;
-    std::uint64_t n = 0;
-    Indices ir;
-    Indices jc;
-};
-
-// Column starts mostly rise by 0 to 3, so that many inputs reach the row
-// tests; now and then one is set outright to a small, extreme or raw value.
-Input decodeInput(ByteReader& in) {
-    Input input;
-    input.m = decodeDimension(in);
-    input.n = decodeDimension(in);
-    const std::uint8_t flags = in.byte();
-    const std::size_t jcLength =
-        (flags & 1) == 0 && input.n < 17 ? static_cast<std::size_t>(input.n) + 1 : in.byte() % 18u;
-    const std::size_t irLength = in.byte() % 33u;
-    for (std::size_t k = 0; k < irLength; ++k) input.ir.push_back(decodeIndex(in));
-    for (std::size_t c = 0; c < jcLength; ++c) {
-        if (c == 0) {
-            input.jc.push_back((flags & 2) == 0 ? 0 : decodeIndex(in));
-            continue;
-        }
-        const std::uint8_t step = in.byte();
-        const auto previous = static_cast<std::uint64_t>(input.jc.back());
-        input.jc.push_back(step < 0xE0 ? static_cast<std::int64_t>(previous + step % 4u)
-                                       : decodeIndex(in));
-    }
-    return input;
-}
 
 // Builds the pattern of `input` into `out` and holds the outcome and every
 // field to the model. Both copies are made before any test, so the heap sees
@@ -68,6 +38,11 @@ model::Validation construct(const Input& input, std::optional<SparsityPattern>& 
     const std::size_t outstandingBefore = heap.outstanding();
     const Outcome got = capture([&] { out.emplace(input.m, input.n, ir, jc); });
     expectVerdict(got, want.verdict, want.identifier, "SparsityPattern(m, n, ir, jc)");
+    const SparsityPattern::Diagnosis diagnosis =
+        SparsityPattern::diagnose(input.m, input.n, ir, jc);
+    if (got.verdict == Verdict::rejected || got.verdict == Verdict::accepted) {
+        check(diagnosis.identifier == got.identifier, "diagnose() differs from the constructor");
+    }
     const std::size_t copies = (input.ir.empty() ? 0u : 1u) + (input.jc.empty() ? 0u : 1u);
     check(heap.requests() - requestsBefore == copies, "not one request per copied vector");
     if (got.verdict != Verdict::accepted) {

@@ -9,6 +9,7 @@
 // zeros), the point before it plus a small step, or raw 64 bits.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "fuzz_support.hpp"
 #include "simulation_base/tspan.hpp"
+#include "tspan_input.hpp"
 #include "tspan_model.hpp"
 
 namespace {
@@ -24,34 +26,7 @@ using simulation_base::FixedVector;
 using simulation_base::Tspan;
 using namespace simulation_base::fuzz;
 using model::bitsOf;
-using model::fromBits;
 using Points = std::vector<double>;
-
-double decodePoint(ByteReader& in, double previous) {
-    using limits = std::numeric_limits<double>;
-    static const double kSpecial[] = {
-        limits::quiet_NaN(),
-        -limits::quiet_NaN(),
-        fromBits(0x7FF8000000000123u),  // a NaN with a payload
-        -limits::infinity(),
-        -limits::max(),
-        -1.0,
-        -limits::denorm_min(),
-        -0.0,
-        0.0,
-        limits::denorm_min(),
-        0.5,
-        1.0,
-        2.0,
-        1e308,
-        limits::max(),
-        limits::infinity(),
-    };
-    const std::uint8_t b = in.byte();
-    if (b < 0xB0) return kSpecial[b % 16u];
-    if (b < 0xF0) return previous + (static_cast<int>(b) - 0xD0);
-    return fromBits(in.u64());
-}
 
 bool sameBits(const FixedVector<double>& v, const Points& points) {
     if (v.size() != points.size()) return false;
@@ -173,10 +148,7 @@ SIMULATION_BASE_FUZZ_SETUP_CHECKED(checkModelOnExamples)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ByteReader in(data, size);
-    Points points(in.byte() % 17u);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        points[i] = decodePoint(in, i == 0 ? 0.0 : points[i - 1]);
-    }
+    const Points points = decodePoints(in);
     {
         FixedVector<double> caller(points.size(), 0.0);
         for (std::size_t i = 0; i < points.size(); ++i) caller[i] = points[i];
@@ -184,6 +156,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             points, points.empty() ? 0u : 1u,
             [&](std::optional<Tspan>& span) { span.emplace(caller); }, "Tspan(points)");
         check(sameBits(caller, points), "the caller's vector changed");
+        const char* const diagnosed = Tspan::diagnose(caller).identifier;
+        const char* const wanted = model::validateSpan(points).identifier;
+        check(diagnosed == nullptr ? wanted == nullptr
+                                   : wanted != nullptr && std::strcmp(diagnosed, wanted) == 0,
+              "diagnose() differs from the constructor");
 
         const double t0 = points.size() > 0 ? points[0] : 0.0;
         const double tf = points.size() > 1 ? points[1] : 1.0;

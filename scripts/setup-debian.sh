@@ -18,7 +18,7 @@ bench=(libbenchmark-dev libeigen3-dev libopenblas-dev libsuitesparse-dev gnuplot
 docs=(doxygen)
 matrix=(googletest libgtest-dev libgmock-dev clang libc++-dev libc++abi-dev)
 abi=(abigail-tools)
-deb=(dpkg-dev file)
+deb=(dpkg-dev file lintian)
 lint=(clang-format clang-tidy)
 llvm=(llvm-14)
 

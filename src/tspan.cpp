@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "throw_message.hpp"
+#include "kernels/dispatch.hpp"
+#include "messages.hpp"
 
 namespace simulation_base {
 
@@ -18,64 +19,40 @@ namespace {
 // both give -1.0, since every comparison with a NaN is false.
 double stepSign(double from, double to) { return to > from ? 1.0 : -1.0; }
 
-// Whether every step of t[0 .. n - 1] passes both tests of the ordered loop
-// below, for the direction d: forwards exactly when each point lies above the
-// one before; backwards exactly when none lies at or above it (the ordered
-// loop lets a step with a NaN pass backwards, and so does this, since every
-// comparison with a NaN is false). Flat loops without early exits; valid
-// input, the common case, needs nothing else.
-inline __attribute__((always_inline)) bool allStepsHoldBody(const double* t, std::size_t n,
-                                                            double d) {
-    std::uint64_t failed = 0;
-    if (d > 0.0) {
-        for (std::size_t i = 1; i < n; ++i) {
-            failed |= static_cast<std::uint64_t>(!(t[i] > t[i - 1]));
-        }
-    } else {
-        for (std::size_t i = 1; i < n; ++i) failed |= static_cast<std::uint64_t>(t[i] >= t[i - 1]);
-    }
-    return failed == 0;
-}
+using Diagnosis = Tspan::Diagnosis;
 
-// GCC vectorises these loops for AVX2, not for the baseline x86-64 target;
-// function multiversioning resolves the pair once, at load time, from the
-// CPU's features.
-#if defined(__x86_64__)
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-function"  // the dispatch alone reaches a version
-#endif
-__attribute__((target("default"))) bool allStepsHold(const double* t, std::size_t n, double d) {
-    return allStepsHoldBody(t, n, d);
+// Every test of the vector constructor, in its order, on t[0 .. n - 1]: the
+// first fault with the index of the point that ends its step, or a null
+// identifier. The constructor and diagnose() both answer through this
+// function. Valid input is the common case: the flat scan of allStepsHold
+// checks it all at once, and only when it finds a fault does the ordered
+// loop run to name the first one.
+Diagnosis firstFault(const double* t, std::size_t n) {
+    if (n < 2) return {message_id::kTspanTimePointsTooFew, Diagnosis::kNone};
+
+    // Fixed once, from the ends, before any step is examined.
+    const double d = stepSign(t[0], t[n - 1]);
+    if (kernels::dispatch().allStepsHold(t, n, d)) return {nullptr, Diagnosis::kNone};
+
+    for (std::size_t i = 1; i < n; ++i) {
+        const double previous = t[i - 1];
+        const double current = t[i];
+        if (current == previous) return {message_id::kTspanTimePointsNotUnique, i};
+        if (stepSign(previous, current) != d) return {message_id::kTspanTimePointsNotMonotonic, i};
+    }
+    return {nullptr, Diagnosis::kNone};
 }
-__attribute__((target("avx2"))) bool allStepsHold(const double* t, std::size_t n, double d) {
-    return allStepsHoldBody(t, n, d);
-}
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-#else
-bool allStepsHold(const double* t, std::size_t n, double d) { return allStepsHoldBody(t, n, d); }
-#endif
 
 }  // namespace
 
 Tspan::Tspan(const FixedVector<double>& timePoints) : timePoints_(timePoints) {
     // Every test reads the copy; a throw releases it.
-    const std::size_t n = timePoints_.size();
-    if (n < 2) reject(message_id::kTspanTimePointsTooFew);
+    const Diagnosis fault = firstFault(timePoints_.data(), timePoints_.size());
+    if (!fault.valid()) reject(fault.identifier);
+}
 
-    // Fixed once, from the ends, before any step is examined.
-    const double d = stepSign(timePoints_[0], timePoints_[n - 1]);
-    if (allStepsHold(timePoints_.data(), n, d)) return;
-
-    // Some step fails: the ordered loop finds the first and names its fault.
-    for (std::size_t i = 1; i < n; ++i) {
-        const double previous = timePoints_[i - 1];
-        const double current = timePoints_[i];
-        if (current == previous) reject(message_id::kTspanTimePointsNotUnique);
-        if (stepSign(previous, current) != d) reject(message_id::kTspanTimePointsNotMonotonic);
-    }
+Tspan::Diagnosis Tspan::diagnose(const FixedVector<double>& timePoints) noexcept {
+    return firstFault(timePoints.data(), timePoints.size());
 }
 
 // The storage comes first, so a failing heap is reported before any value is
@@ -102,6 +79,10 @@ Tspan& Tspan::operator=(const Tspan& other) {
 }
 
 Tspan::~Tspan() = default;
+
+void Tspan::swap(Tspan& other) noexcept { timePoints_.swap(other.timePoints_); }
+
+void swap(Tspan& a, Tspan& b) noexcept { a.swap(b); }
 
 double Tspan::first() const noexcept { return timePoints_.front(); }
 

@@ -8,7 +8,9 @@
 #  - parent projects add the source tree with add_subdirectory and with
 #    FetchContent, and find their own settings untouched;
 #  - the dynamic symbol table of the library is exactly the documented API;
-#  - every installed public header compiles on its own.
+#  - every installed public header compiles on its own, and without a
+#    warning under g++'s and clang++'s strictest flags (-Weverything, less a
+#    short stated list), alone and together.
 
 set(PACKAGING_DIR ${CMAKE_CURRENT_BINARY_DIR}/packaging)
 set(PACKAGING_PREFIX ${PACKAGING_DIR}/moved-prefix)
@@ -56,8 +58,15 @@ add_test(NAME packaging.headers_standalone
     COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/headers_standalone.sh
         ${PACKAGING_PREFIX} ${CMAKE_CXX_COMPILER} ${PACKAGING_TOOLCHAIN_FLAGS})
 
+# The same headers under the strictest warnings of g++ and clang++, alone and
+# together; a compiler that is not installed is left out.
+add_test(NAME packaging.header_warnings
+    COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/header_warnings.sh ${PACKAGING_PREFIX})
+set_tests_properties(packaging.header_warnings PROPERTIES SKIP_RETURN_CODE 77)
+
 set_tests_properties(
     packaging.find_package_consumer packaging.pkgconfig_consumer packaging.headers_standalone
+    packaging.header_warnings
     PROPERTIES FIXTURES_REQUIRED installed_tree
                ENVIRONMENT "${SIMULATION_BASE_TEST_ENVIRONMENT}")
 

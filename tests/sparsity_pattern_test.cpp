@@ -80,6 +80,8 @@ TEST(SparsityPatternValidation, RejectsEachFaultWithItsIdentifierAndLeaksNothing
         const FixedVector<std::int64_t> ir = indices(row.ir);
         const FixedVector<std::int64_t> jc = indices(row.jc);
         TestHeap heap;
+        EXPECT_EQ(SparsityPattern::diagnose(row.m, row.n, ir, jc).identifier, row.identifier);
+        EXPECT_EQ(heap.requestCount(), 0u) << "diagnose() asked the heap";
         EXPECT_THROWS_MESSAGE(SparsityPattern(row.m, row.n, ir, jc), row.identifier);
         EXPECT_EQ(heap.outstanding(), 0u);
         EXPECT_EQ(heap.badReleases(), 0u);
@@ -121,6 +123,8 @@ const Acceptance kAcceptances[] = {
 TEST(SparsityPatternValidation, AcceptsValidPatternsAndKeepsEveryField) {
     for (const Acceptance& row : kAcceptances) {
         SCOPED_TRACE(row.name);
+        EXPECT_TRUE(
+            SparsityPattern::diagnose(row.m, row.n, indices(row.ir), indices(row.jc)).valid());
         const SparsityPattern p = makePattern(row.m, row.n, row.ir, row.jc);
         EXPECT_EQ(p.m(), row.m);
         EXPECT_EQ(p.n(), row.n);
@@ -161,6 +165,31 @@ TEST(SparsityPatternValidation, AccessorsReturnTheMembersNotCopies) {
     EXPECT_EQ(&ir, &p.ir());
     EXPECT_EQ(&jc, &p.jc());
     EXPECT_TRUE(heap.events().empty());
+}
+
+// The column view reads ir between jc[j] and jc[j + 1], in the pattern's own
+// storage, empty columns and spare entries included.
+TEST(SparsityPatternAccess, RowsOfAColumnAreAViewIntoIr) {
+    const SparsityPattern p = makePattern(5, 4, {1, 3, 0, 2, 4, 7}, {0, 2, 2, 5, 5});
+    const std::vector<Indices> want = {{1, 3}, {}, {0, 2, 4}, {}};
+    TestHeap heap;
+    for (std::uint64_t j = 0; j < p.n(); ++j) {
+        SCOPED_TRACE(j);
+        const SparsityPattern::ColumnRows rows = p.rows(j);
+        Indices got;
+        for (std::int64_t r : rows) got.push_back(r);
+        EXPECT_EQ(got, want[j]);
+        EXPECT_EQ(rows.size(), want[j].size());
+        EXPECT_EQ(rows.empty(), want[j].empty());
+        EXPECT_EQ(rows.begin(), p.ir().data() + p.jc()[j]);
+        if (!rows.empty()) {
+            EXPECT_EQ(rows[rows.size() - 1], want[j].back());
+        }
+    }
+    EXPECT_TRUE(heap.events().empty());
+    const SparsityPattern empty = simulation_base::zero_pattern(2, 1);
+    EXPECT_TRUE(empty.rows(0).empty());
+    EXPECT_EQ(empty.rows(0).begin(), empty.rows(0).end());
 }
 
 TEST(SparsityPatternEquality, ComparesEveryField) {

@@ -172,6 +172,8 @@ TEST(TspanValidation, RejectsEachFaultWithItsIdentifierAndLeaksNothing) {
         SCOPED_TRACE(std::string(row.name) + " " + describe(row.points));
         const FixedVector<double> points = doubles(row.points);
         TestHeap heap;
+        EXPECT_EQ(Tspan::diagnose(points).identifier, row.identifier);
+        EXPECT_EQ(heap.requestCount(), 0u) << "diagnose() asked the heap";
         EXPECT_THROWS_MESSAGE(Tspan{points}, row.identifier);
         EXPECT_EQ(heap.requestSizes(), oneBlockFor(row.points.size()));
         EXPECT_EQ(heap.outstanding(), 0u);
@@ -210,6 +212,7 @@ TEST(TspanValidation, AcceptsValidSpansAndKeepsEveryBit) {
     for (const Acceptance& row : kAcceptances) {
         SCOPED_TRACE(std::string(row.name) + " " + describe(row.points));
         const FixedVector<double> points = doubles(row.points);
+        EXPECT_TRUE(Tspan::diagnose(points).valid());
         TestHeap heap;
         {
             const Tspan span(points);
@@ -402,6 +405,28 @@ TEST(TspanAccess, ConversionIsTheSpanOwnVectorAndAccessorsDoNotAllocate) {
     span = Tspan(-2.0);
     EXPECT_EQ(&pointsOf(span), &view);
     EXPECT_EQ(bitsOf(view), bitsOf(Points{0.0, -2.0}));
+}
+
+// size(), operator[], data(), begin() and end() read the span's own points,
+// with their bits, and never allocate.
+TEST(TspanAccess, PointsReadWithoutTheVectorAndWithoutTheHeap) {
+    const Points points = {-0.0, 1.0, kInf};
+    const Tspan span(doubles(points));
+    const FixedVector<double>& own = span;
+    TestHeap heap;
+    ASSERT_EQ(span.size(), 3u);
+    EXPECT_EQ(span.data(), own.data());
+    EXPECT_EQ(span.begin(), own.data());
+    EXPECT_EQ(span.end(), own.data() + 3);
+    Points seen;
+    for (double t : span) seen.push_back(t);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(bits(span[i]), bits(points[i])) << i;
+        EXPECT_EQ(bits(seen[i]), bits(points[i])) << i;
+    }
+    static_assert(std::is_same_v<decltype(span.data()), const double*>);
+    static_assert(std::is_same_v<decltype(span.begin()), const double*>);
+    EXPECT_TRUE(heap.events().empty());
 }
 
 TEST(TspanCopy, CopyAndAssignmentAreDeepAndKeepEveryBit) {

@@ -29,49 +29,97 @@
 
 namespace simulation_base {
 
-/// Throws vantor::MessageException with
-/// message_id::kFixedVectorInconsistentSize and four empty strings. For callers
-/// that find two operands of different lengths.
+/// Raises the size error of two operands of different lengths.
+///
+/// For callers that find two operands of different lengths, as the
+/// two-operand kernels do.
+/// \pre none.
+/// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
+///         and four empty arguments, always.
+/// \remark Cost: no heap request (the identifier is not copied); constant time.
 [[noreturn]] SIMULATION_BASE_EXPORT void throwInconsistentSizeException();
 
-/// y[i] = x[i] / y[i] for every i. A zero divisor gives a signed infinity, 0/0 a NaN.
-/// Throws: MessageException (kFixedVectorInconsistentSize) when x.size() != y.size(),
-/// with y unchanged.
+/// Element-wise division into y: y[i] = x[i] / y[i] for every i.
+///
+/// A zero divisor gives a signed infinity, 0/0 a NaN.
+/// \pre none.
+/// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
+///         when x.size() != y.size(), before any element is touched.
+/// \remark Cost: one pass, bound by the divider; no heap request.
 SIMULATION_BASE_EXPORT void dvdiv(const FixedVector<double>& x, FixedVector<double>& y);
 
-/// x[i] = 1.0 / x[i] for every i.
+/// Element-wise reciprocal in place: x[i] = 1.0 / x[i] for every i.
+/// \pre none. Never throws.
+/// \remark Cost: one pass, bound by the divider; no heap request.
 SIMULATION_BASE_EXPORT void dvinv(FixedVector<double>& x);
 
-/// x[i] = pow(x[i], p) for every i, with the C library's pow.
+/// Element-wise power in place: x[i] = pow(x[i], p) for every i, with the C library's pow.
+/// \pre none. Never throws.
+/// \remark Cost: one call of pow per element; no heap request.
 SIMULATION_BASE_EXPORT void dvpow(FixedVector<double>& x, double p);
 
-/// x[i] = x[i] with its sign bit cleared (fabs), NaN payloads kept.
+/// Element-wise absolute value in place: the sign bit of each x[i] cleared.
+///
+/// As fabs does; NaN payloads are kept.
+/// \pre none. Never throws.
+/// \remark Cost: one pass, bound by memory bandwidth; no heap request.
 SIMULATION_BASE_EXPORT void dvabs(FixedVector<double>& x);
 
-/// y[i] = x[i] where x[i] > y[i] under IEEE ordering; otherwise y[i] stays.
-/// A NaN on either side leaves y[i] unchanged; so does x[i] = +0.0 over y[i] = -0.0.
-/// Throws: MessageException (kFixedVectorInconsistentSize) when x.size() != y.size(),
-/// with y unchanged.
+/// Element-wise maximum into y: y[i] = x[i] where x[i] > y[i].
+///
+/// Under IEEE ordering; otherwise y[i] stays. A NaN on either side leaves
+/// y[i] unchanged; so does x[i] = +0.0 over y[i] = -0.0.
+/// \pre none.
+/// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
+///         when x.size() != y.size(), before any element is touched.
+/// \remark Cost: one pass, bound by memory bandwidth; no heap request.
 SIMULATION_BASE_EXPORT void dvmax(const FixedVector<double>& x, FixedVector<double>& y);
 
-/// y[i] = (a * x[i]) + y[i], the product rounded before the addition (never a
-/// fused multiply-add). Throws: MessageException (kFixedVectorInconsistentSize)
-/// when x.size() != y.size(), with y unchanged.
+/// Scaled addition into y: y[i] = (a * x[i]) + y[i] for every i.
+///
+/// The product is rounded before the addition (never a fused multiply-add).
+/// \pre none.
+/// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
+///         when x.size() != y.size(), before any element is touched.
+/// \remark Cost: one pass, bound by memory bandwidth; no heap request.
 SIMULATION_BASE_EXPORT void dvaxpy(double a, const FixedVector<double>& x, FixedVector<double>& y);
 
-/// s = +0.0; s = s + x[i] * y[i] for i = 0 .. n - 1 in order; returns s.
-/// Costs one floating-point add latency per element: the sum is sequential.
-/// Throws: MessageException (kFixedVectorInconsistentSize) when x.size() != y.size().
+/// The dot product, summed in index order into one accumulator.
+///
+/// s = +0.0; s = s + x[i] * y[i] for i = 0 to n - 1 in order; returns s.
+/// A NaN in either operand makes the result NaN.
+/// \pre none.
+/// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
+///         when x.size() != y.size(), before any element is touched.
+/// \remark Cost: one floating-point add latency per element (the sum is
+/// sequential); no heap request.
 SIMULATION_BASE_EXPORT double dvdot(const FixedVector<double>& x, const FixedVector<double>& y);
 
-/// sqrt(dvdot(x, x)), unscaled: +inf when a square overflows.
+/// The Euclidean norm, sqrt(dvdot(x, x)), unscaled: +inf when a square overflows.
+/// \pre none. Never throws.
+/// \remark Cost: as dvdot, plus one square root; no heap request.
 SIMULATION_BASE_EXPORT double dvnrm2(const FixedVector<double>& x);
 
+/// \brief The infinity norm as specified: NaN elements are passed over.
+///
 /// m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
 /// So a NaN is returned exactly when the last element is a NaN; otherwise the
-/// largest absolute value after the last NaN (or of all elements). One pass
-/// when x holds no NaN; with a NaN, a second look at the elements after the
-/// last NaN.
+/// largest absolute value after the last NaN (or of all elements).
+///
+/// \warning **A NaN inside x does not make the result NaN.** For [NaN, 0.1]
+/// the result is 0.1. A Newton iteration that stops when
+/// `dvnrminf(delta) < tol` therefore stops on an update that holds a NaN.
+/// Test the update with a kernel that propagates NaN as well, for instance
+/// the sum of squares, which is NaN when any element is:
+/// \code{.cpp}
+///   if (std::isnan(dvdot(delta, delta))) return Step::diverged;  // a NaN anywhere
+///   if (dvnrminf(delta) < tol) return Step::converged;
+/// \endcode
+/// (dvdot(delta, delta) is also +inf when a square overflows, never NaN
+/// for finite elements.)
+/// \pre none; never throws.
+/// \remark Cost: one pass when x holds no NaN; with a NaN, a second look at the
+/// elements after the last NaN. No heap request.
 SIMULATION_BASE_EXPORT double dvnrminf(const FixedVector<double>& x);
 
 }  // namespace simulation_base

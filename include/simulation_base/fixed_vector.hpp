@@ -17,13 +17,15 @@
 #define SIMULATION_BASE_FIXED_VECTOR_HPP
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
+#include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
 
+#include "simulation_base/export.hpp"
 #include "vantor/aligned_heap.hpp"
 
 /// The standard library's debug mode gives std::vector, and so FixedVector
@@ -44,48 +46,30 @@ namespace simulation_base {
 
 namespace detail {
 
-/// The length error of a count beyond the longest vector, built once per
-/// module and thrown by copy: a copy shares the message instead of
-/// allocating one, so the error arrives as itself even when the free store
-/// is exhausted (building a std::length_error from text takes a block from
-/// the free store). The module's instance goes with the module, at exit or
-/// at dlclose, so nothing is left behind when a plugin is unloaded.
-class VectorTooLong {
-public:
-    enum class State { unbuilt, built, destroyed };
+/// Throws std::length_error with what() "vector<T> too long": the error of
+/// an element count beyond the longest vector. Compiled in the library, so a
+/// caller's module holds no state of its own for it: the exception object is
+/// built once per process in storage that is never destroyed (the library
+/// builds it while it is loaded, before a caller can have exhausted the free
+/// store), and each throw is a copy of it, which shares its message instead
+/// of allocating one. So the error arrives as itself when the free store is
+/// exhausted, at any time once the library is loaded, static destructors at
+/// exit included.
+/// \throws std::length_error always.
+/// Cost: no heap request; constant time.
+[[noreturn]] SIMULATION_BASE_EXPORT void throwVectorTooLong();
 
-    VectorTooLong() : error_("vector<T> too long") { state.store(State::built); }
-    ~VectorTooLong() { state.store(State::destroyed); }
-    VectorTooLong(const VectorTooLong&) = delete;
-    VectorTooLong& operator=(const VectorTooLong&) = delete;
-
-    /// The module's instance, built on first use.
-    static const std::length_error& instance() {
-        static const VectorTooLong holder;
-        return holder.error_;
-    }
-
-    /// Constant-initialised, so it is right before any constructor runs;
-    /// atomic, since a thread may throw while another builds the instance.
-    static inline std::atomic<State> state{State::unbuilt};
-
-private:
-    std::length_error error_;
+/// Whether It is a forward iterator (or better) whose elements build a T:
+/// what FixedVector's range constructor takes. An integer is no iterator,
+/// so FixedVector<long>(3, 7) stays the count-and-value constructor.
+template <class It, class T, class = void>
+struct IsForwardRangeOf : std::false_type {};
+template <class It, class T>
+struct IsForwardRangeOf<It, T, std::void_t<typename std::iterator_traits<It>::iterator_category>>
+    : std::bool_constant<std::is_convertible_v<typename std::iterator_traits<It>::iterator_category,
+                                               std::forward_iterator_tag> &&
+                         std::is_constructible_v<T, typename std::iterator_traits<It>::reference>> {
 };
-
-/// Builds the length error while the module is loaded, before any caller can
-/// have exhausted the free store; an earlier use builds it on demand.
-inline const std::length_error& vectorTooLongAtLoad = VectorTooLong::instance();
-
-/// Throws std::length_error, what() "vector<T> too long", without
-/// allocating. Only once the module's instance is gone (a throw from a
-/// static destructor at exit) is a new one built.
-[[noreturn]] inline void throwVectorTooLong() {
-    if (VectorTooLong::state.load() == VectorTooLong::State::destroyed) {
-        throw std::length_error("vector<T> too long");
-    }
-    throw VectorTooLong::instance();
-}
 
 }  // namespace detail
 
@@ -101,7 +85,7 @@ class aligned_allocator {
 
 public:
     ///@{
-    /// The standard allocator types. Every instance equals every other, so
+    /// \brief The standard allocator types. Every instance equals every other, so
     /// the allocator travels with the block on copy, move and swap.
     using value_type = T;
     using size_type = std::size_t;
@@ -119,7 +103,8 @@ public:
     };
 
     ///@{
-    /// Stateless: nothing to initialise or copy.
+    /// \brief Stateless: nothing to initialise or copy.
+    /// \pre none. \remark Cost: constant time; no heap request; never throws.
     constexpr aligned_allocator() noexcept = default;
     template <class U>  // implicit by design, as for every allocator
     constexpr aligned_allocator(const aligned_allocator<U>&) noexcept {}  // NOLINT
@@ -128,14 +113,18 @@ public:
     /// The largest element count: the largest size_t divided by sizeof(T),
     /// so count * sizeof(T) never overflows. Computed on first use per element
     /// type and kept.
+    /// \pre none. \remark Cost: constant time; no heap request; never throws.
     size_type max_size() const noexcept {
         static const size_type limit = std::numeric_limits<size_type>::max() / sizeof(T);
         return limit;
     }
 
     /// A block for `count` elements; nullptr, without a heap call, for 0.
-    /// Throws the out-of-memory exception (vantor::bad_alloc()) when count
-    /// exceeds max_size() or the heap has no block.
+    /// \pre none.
+    /// \throws boost::exception_detail::clone_impl<vantor::bad_alloc_impl>
+    ///         (vantor::bad_alloc(), a std::bad_alloc) when count exceeds
+    ///         max_size(), without a heap request, or when the heap has no block.
+    /// \remark Cost: one heap request of count * sizeof(T) bytes; none for 0.
     T* allocate(size_type count) {
         if (count > max_size()) throw vantor::bad_alloc();
         const size_type bytes = count * sizeof(T);
@@ -147,13 +136,16 @@ public:
 
     /// Gives a block back to the heap; a null block is ignored. The count is
     /// not needed: the heap knows its blocks.
+    /// \pre block is null or came from allocate() of an aligned_allocator.
+    /// \remark Cost: one release to the heap; none for a null block. Never throws.
     void deallocate(T* block, size_type /*count*/) noexcept {
         if (block != nullptr) vantor::aligned_heap::get_instance()->release(block);
     }
 };
 
 ///@{
-/// All aligned allocators are equal: a block from one is released by any other.
+/// \brief All aligned allocators are equal: a block from one is released by any other.
+/// \pre none. \remark Cost: constant time; no heap request. Never throws.
 template <class T, class U>
 constexpr bool operator==(const aligned_allocator<T>&, const aligned_allocator<U>&) noexcept {
     return true;
@@ -172,6 +164,19 @@ constexpr bool operator!=(const aligned_allocator<T>&, const aligned_allocator<U
 /// Storage errors: std::length_error ("vector<T> too long") for a count above
 /// max_size(), before any heap call; the out-of-memory exception of
 /// vantor::bad_alloc() when the heap has no block. Nothing else throws.
+///
+/// **A move is a copy.** FixedVector has no move constructor or move
+/// assignment: a moved-from vector would have to change its length, and a
+/// length changes only by assignment and swap. So `std::move(v)` copies all
+/// of v (a heap request) and leaves v as it was. To hand a block over
+/// without copying, swap: `using std::swap; swap(a, b);` finds the free
+/// swap below by argument-dependent lookup, exchanges the two blocks and
+/// makes no heap request. A vector returned by value from a function is
+/// built in place (C++17 guaranteed copy elision) and is not copied either.
+///
+/// **Braces do not list values.** `FixedVector<double>{1, 2}` is the
+/// count-and-value constructor: one element of value 2.0, not the two
+/// values 1 and 2. State values with of(): `FixedVector<double>::of({1, 2})`.
 template <class T>
 class FixedVector {
     static_assert(!std::is_same_v<std::remove_cv_t<T>, bool>,
@@ -185,7 +190,7 @@ class FixedVector {
 
 public:
     ///@{
-    /// The standard container types; the iterators are plain pointers.
+    /// \brief The standard container types; the iterators are plain pointers.
     using value_type = T;
     using size_type = std::size_t;
     using allocator_type = aligned_allocator<T>;
@@ -195,17 +200,65 @@ public:
     using const_iterator = const T*;
     ///@}
 
-    /// `count` copies of `value`, filled from index 0 upwards. One heap request
-    /// of count * sizeof(T) bytes; none for count 0.
+    /// `count` copies of `value`, filled from index 0 upwards.
+    /// \pre none.
+    /// \throws std::length_error ("vector<T> too long") when count > max_size(),
+    ///         before any heap request.
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
+    ///         heap has no block.
+    /// \remark Cost: one heap request of count * sizeof(T) bytes (none for count 0);
+    /// O(count) time.
     explicit FixedVector(size_type count, const T& value = T())
         : data_(make_storage(count, value)) {}
 
-    /// A deep copy in a block of its own; no heap request for an empty source.
+    /// The elements of [first, last), in order, in one block of exactly
+    /// std::distance(first, last) * sizeof(T) bytes: the range is measured
+    /// first, so a forward iterator (or better) is required; a single-pass
+    /// input iterator does not compile, since its count cannot be known
+    /// before the one heap request. Integers are no iterators:
+    /// `FixedVector<long>(3, 7)` is still three elements of value 7.
+    /// \pre [first, last) is a valid range.
+    /// \throws std::length_error ("vector<T> too long") when the range holds
+    ///         more than max_size() elements, before any heap request.
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
+    ///         heap has no block.
+    /// \throws any exception that building a T from an element throws; strong
+    ///         guarantee: the elements built so far are destroyed and the
+    ///         block is released.
+    /// \remark Cost: one pass to measure (constant time for random-access
+    /// iterators), one to copy; one heap request, none for an empty range.
+    template <class ForwardIt,
+              std::enable_if_t<detail::IsForwardRangeOf<ForwardIt, T>::value, int> = 0>
+    FixedVector(ForwardIt first, ForwardIt last) : data_(make_range_storage(first, last)) {}
+
+    /// A vector holding `values`, in order: `FixedVector<double>::of({1.0, 2.0})`.
+    /// Named, so that braces keep meaning count and value for callers who
+    /// rely on them. Returned by value and built in place: no copy.
+    /// \pre none.
+    /// \throws std::length_error, std::bad_alloc as the range constructor.
+    /// \remark Cost: one heap request of values.size() * sizeof(T) bytes (none for
+    /// an empty list) and one pass over the values.
+    static FixedVector of(std::initializer_list<T> values) {
+        return FixedVector(values.begin(), values.end());
+    }
+
+    /// A deep copy in a block of its own.
+    /// \pre none.
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
+    ///         heap has no block.
+    /// \remark Cost: one heap request of size() * sizeof(T) bytes (none for an empty
+    /// source); O(size()) time.
     FixedVector(const FixedVector& other) : data_(other.data_) {}
 
     /// Copy-and-swap: the new block is obtained before the old one is
     /// released, so when the copy fails the target is unchanged (strong
     /// guarantee). Self-assignment does nothing and allocates nothing.
+    /// \pre none.
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
+    ///         heap has no block; the target is unchanged.
+    /// \remark Cost: one heap request of other.size() * sizeof(T) bytes (none for an
+    /// empty source or self-assignment), then one release of the old block;
+    /// O(other.size()) time.
     FixedVector& operator=(const FixedVector& other) {
         if (this != &other) {
             FixedVector copy(other);
@@ -214,29 +267,43 @@ public:
         return *this;
     }
 
+    /// Destroys the elements and releases the block.
+    /// \pre none. \remark Cost: one release to the heap (none when empty);
+    /// never throws.
     ~FixedVector() = default;
 
     /// Exchanges lengths, elements and blocks; no copy, no heap call.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     void swap(FixedVector& other) noexcept { data_.swap(other.data_); }
 
     /// Stores `value` in every element, from index 0 upwards; no heap call.
+    /// \pre none.
+    /// \throws any exception that assigning a T throws; arithmetic types never throw.
+    /// \remark Cost: O(size()) time; no heap request.
     void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
 
     /// The number of elements, fixed at construction.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     size_type size() const noexcept { return data_.size(); }
     /// True when size() is 0; such a vector holds no block.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     bool empty() const noexcept { return data_.empty(); }
     /// The largest count a vector of T can be built with: the allocator's max_size().
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     size_type max_size() const noexcept { return allocator_type().max_size(); }
 
     ///@{
-    /// REQUIRES: index < size(). No range test.
+    /// \brief Element `index`, by reference.
+    /// \pre index < size(); not tested.
+    /// \remark Cost: constant time; no heap request. Never throws.
     T& operator[](size_type index) noexcept { return data_[index]; }
     const T& operator[](size_type index) const noexcept { return data_[index]; }
     ///@}
 
     ///@{
-    /// REQUIRES: !empty().
+    /// \brief The first or the last element, by reference.
+    /// \pre !empty(); not tested.
+    /// \remark Cost: constant time; no heap request. Never throws.
     T& front() noexcept { return data_.front(); }
     const T& front() const noexcept { return data_.front(); }
     T& back() noexcept { return data_.back(); }
@@ -244,13 +311,16 @@ public:
     ///@}
 
     ///@{
-    /// The block's address; nullptr when empty.
+    /// \brief The block's address; nullptr when empty.
+    ///
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     T* data() noexcept { return data_.data(); }
     const T* data() const noexcept { return data_.data(); }
     ///@}
 
     ///@{
-    /// Pointers to the first element and one past the last; equal when empty.
+    /// \brief Pointers to the first element and one past the last; equal when empty.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
     iterator begin() noexcept { return data(); }
     iterator end() noexcept { return data() + size(); }
     const_iterator begin() const noexcept { return data(); }
@@ -276,24 +346,53 @@ private:
         return storage_type(count, value);
     }
 
+    /// The range constructor's storage, with the same length tests as
+    /// make_storage. The block is reserved first, exactly `count` elements,
+    /// and then filled, so the standard vector owns the block while the
+    /// elements are built: when one throws, the built ones are destroyed and
+    /// the vector's destructor releases the block, whatever the standard
+    /// library (libc++ before 15 leaks the block when an element of its
+    /// range constructor throws).
+    template <class ForwardIt>
+    static storage_type make_range_storage(ForwardIt first, ForwardIt last) {
+        const auto count = static_cast<size_type>(std::distance(first, last));
+        allocator_type allocator;
+        if (count > allocator.max_size()) detail::throwVectorTooLong();
+        if (count > storage_type().max_size()) {
+            T* block = allocator.allocate(count);  // throws when the heap returns null
+            allocator.deallocate(block, count);
+            throw vantor::bad_alloc();
+        }
+        storage_type storage;
+        storage.reserve(count);  // one heap request, none for 0
+        storage.insert(storage.end(), first, last);
+        return storage;
+    }
+
     storage_type data_;
 };
 
 /// True when the lengths are equal and the elements are equal pair by pair,
 /// compared from index 0 upwards and stopping at the first difference.
 /// Vectors of different lengths are unequal without any element being read.
+/// \pre none. \remark Cost: O(size()) time at most; no heap request. Never throws
+/// for arithmetic types.
 template <class T>
 bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
-/// !(a == b).
+/// The negation of a == b.
+/// \pre none. \remark Cost: as operator==; never throws for arithmetic types.
 template <class T>
 bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
     return !(a == b);
 }
 
-/// a.swap(b): no copy, no heap call.
+/// a.swap(b): no copy, no heap call. Found by argument-dependent lookup, so
+/// `using std::swap; swap(a, b);` and the standard algorithms pick it.
+/// This, not std::move, hands a vector's block over (a move copies).
+/// \pre none. \remark Cost: constant time; no heap request. Never throws.
 template <class T>
 void swap(FixedVector<T>& a, FixedVector<T>& b) noexcept {
     a.swap(b);

@@ -41,6 +41,13 @@ SIMULATION_BASE_EXPORT extern const char* const kSparsityPatternRowIndexNotIncre
 /// "...:SparsityPattern:InconsistentDimensions": operands of a pattern union
 /// whose dimensions do not fit together.
 SIMULATION_BASE_EXPORT extern const char* const kSparsityPatternInconsistentDimensions;
+/// pattern_from_coordinates (besides kSparsityPatternRowIndexInvalid for a row
+/// outside 0 .. m - 1):
+/// "...:SparsityPattern:CoordinateVectorsInconsistentLength": the row and
+/// column vectors hold different numbers of entries.
+SIMULATION_BASE_EXPORT extern const char* const kSparsityPatternCoordinateVectorsInconsistentLength;
+/// "...:SparsityPattern:ColumnIndexInvalid": a column index outside 0 .. n - 1.
+SIMULATION_BASE_EXPORT extern const char* const kSparsityPatternColumnIndexInvalid;
 
 /// Tspan's validating constructors:
 /// "...:Tspan:TimePointsTooFew": fewer than two time points.

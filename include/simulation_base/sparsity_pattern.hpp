@@ -14,6 +14,7 @@
 #ifndef SIMULATION_BASE_SPARSITY_PATTERN_HPP
 #define SIMULATION_BASE_SPARSITY_PATTERN_HPP
 
+#include <cstddef>
 #include <cstdint>
 
 #include "simulation_base/export.hpp"
@@ -22,8 +23,10 @@
 
 namespace simulation_base {
 
-/// Column c owns the row indices ir[jc[c]] .. ir[jc[c + 1] - 1], strictly
-/// increasing and in 0 .. m - 1. nnz = jc[n]; the entries of ir from nnz to
+/// A validated m-by-n compressed-sparse-column pattern.
+///
+/// Column c owns the row indices ir[jc[c]] to ir[jc[c + 1] - 1], strictly
+/// increasing and in 0 to m - 1. nnz = jc[n]; the entries of ir from nnz to
 /// nzmax - 1 are spare: they belong to no column, are never examined, and are
 /// kept and compared like the others.
 ///
@@ -31,10 +34,91 @@ namespace simulation_base {
 /// jc[0] = 0 and jc never decreases; jc[n] <= nzmax; rows within a column in
 /// range and strictly increasing; isFull() exactly when nnz > 0 and nnz = m * n
 /// (the exact product, which may exceed 64 bits).
+///
+/// The rows of one column read as a range: rows(j).
+///
+/// **A move is a copy.** There are no move operations: a moved-from pattern
+/// would break the invariants above, and its length changes only by
+/// assignment and swap. `std::move(p)` copies both vectors; swap(a, b)
+/// exchanges two patterns without a heap request.
 class SIMULATION_BASE_EXPORT SparsityPattern {
 public:
-    /// Copies ir and jc (ir first), then validates the copies. The first
-    /// failing test throws vantor::MessageException with, in this order:
+    /// The rows of one column, a read-only view into the pattern's ir:
+    /// `for (std::int64_t r : p.rows(j))`. It is a pair of pointers, valid
+    /// as long as the pattern is neither assigned nor swapped.
+    class ColumnRows {
+    public:
+        /// The rows [first, last) of ir.
+        /// \pre [first, last) lies in one pattern's ir.
+        /// \remark Cost: constant time; never throws.
+        constexpr ColumnRows(const std::int64_t* first, const std::int64_t* last) noexcept
+            : begin_(first), end_(last) {}
+        /// A pointer to the column's first row.
+        /// \pre none. \remark Cost: constant time; never throws.
+        constexpr const std::int64_t* begin() const noexcept { return begin_; }
+        /// A pointer one past the column's last row; begin() for an empty column.
+        /// \pre none. \remark Cost: constant time; never throws.
+        constexpr const std::int64_t* end() const noexcept { return end_; }
+        /// The number of rows in the column, jc[j + 1] - jc[j].
+        /// \pre none. \remark Cost: constant time; never throws.
+        constexpr std::size_t size() const noexcept {
+            return static_cast<std::size_t>(end_ - begin_);
+        }
+        /// True when the column holds no row.
+        /// \pre none. \remark Cost: constant time; never throws.
+        constexpr bool empty() const noexcept { return begin_ == end_; }
+        /// The k-th row of the column, counted from 0.
+        /// \pre k < size(); not tested.
+        /// \remark Cost: constant time; never throws.
+        constexpr std::int64_t operator[](std::size_t k) const noexcept { return begin_[k]; }
+
+    private:
+        const std::int64_t* begin_;
+        const std::int64_t* end_;
+    };
+
+    /// Where the first fault of a constructor's input lies, as diagnose()
+    /// finds it. `identifier` is null exactly when the input is a pattern.
+    /// `column` is the column being examined when the fault was found, and
+    /// `position` the index of the offending entry: of jc for the
+    /// column-start faults, of ir for the row faults. A field that does not
+    /// apply holds kNone:
+    /// \code{.unparsed}
+    ///   identifier                                   column  position
+    ///   ColumnIndexVectorInconsistentLength          kNone   kNone
+    ///   RowIndexVectorTooLong                        kNone   kNone
+    ///   ColumnIndexNotStartingWithZero               kNone   0 (jc)
+    ///   ColumnIndexDecreasingOrder, ...TooLarge      c       c + 1 (jc)
+    ///   RowIndexInvalid, RowIndexNotIncreasingOrder  c       k (ir)
+    /// \endcode
+    struct Diagnosis {
+        /// The value of a field that does not apply to the fault.
+        static constexpr std::uint64_t kNone = UINT64_MAX;
+        /// The identifier the constructor throws, or nullptr for a valid input.
+        const char* identifier;
+        /// The column of the fault, or kNone.
+        std::uint64_t column;
+        /// The index into jc or ir of the faulty entry, or kNone.
+        std::uint64_t position;
+        /// True when there is no fault: the constructor would succeed.
+        /// \pre none. \remark Cost: constant time; never throws.
+        constexpr bool valid() const noexcept { return identifier == nullptr; }
+    };
+
+    /// The constructor's tests on its arguments, without building anything
+    /// and without throwing: the identifier the constructor would throw for
+    /// the same arguments (nullptr when it would succeed) and where the first
+    /// fault lies. The constructor runs this very code on its copies, so the
+    /// two never disagree. Storage errors are no part of it: the
+    /// constructor's copies may still fail where this finds no fault.
+    /// \pre none. Never throws.
+    /// \remark Cost: the constructor's tests, O(n + nnz) time; no heap request, no copy.
+    static Diagnosis diagnose(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& ir,
+                              const FixedVector<std::int64_t>& jc) noexcept;
+
+    /// Copies ir and jc (ir first), then validates the copies.
+    ///
+    /// The first failing test throws vantor::MessageException with, in this order:
     /// \code{.unparsed}
     ///   kSparsityPatternColumnIndexVectorInconsistentLength  jc.size() != n + 1
     ///   kSparsityPatternRowIndexVectorTooLong                ir.size() > m * n
@@ -47,7 +131,14 @@ public:
     ///   kSparsityPatternRowIndexNotIncreasingOrder           r <= the row before it
     /// \endcode
     /// Storage errors of the copies come before any test. Nothing obtained
-    /// outlives a throw. Cost: one pass, O(n + nnz), beyond the two copies.
+    /// outlives a throw. diagnose() tells where the first fault lies.
+    /// \pre none: every argument is tested.
+    /// \throws vantor::MessageException with the first failing test's
+    ///         identifier above, and four empty arguments.
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when a
+    ///         copy gets no block.
+    /// \remark Cost: two heap requests, ir.size() * 8 and jc.size() * 8 bytes (none
+    /// for an empty vector); one pass, O(n + nnz), beyond the two copies.
     ///
     /// For m of 2^63 or more no row index passes: the row test compares
     /// signed, and such an m is negative as a signed 64-bit value. Any entry
@@ -57,31 +148,64 @@ public:
                     const FixedVector<std::int64_t>& jc);
 
     /// A deep copy; the source is trusted and not validated again.
+    /// \pre none.
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
+    /// \remark Cost: two heap requests (ir, then jc; none for an empty ir);
+    /// O(nzmax + n) time.
     SparsityPattern(const SparsityPattern& other);
 
-    /// Strong guarantee: both copies are made before any field changes, so a
-    /// failed copy leaves the target exactly as it was. Self-assignment does
-    /// nothing and allocates nothing.
+    /// Copy assignment with the strong guarantee.
+    ///
+    /// Both copies are made before any field changes, so a failed copy
+    /// leaves the target exactly as it was. Self-assignment does nothing and
+    /// allocates nothing.
+    /// \pre none.
+    /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc(); the
+    ///         target is unchanged.
+    /// \remark Cost: two heap requests, then two releases of the old vectors;
+    /// O(nzmax + n) time.
     SparsityPattern& operator=(const SparsityPattern& other);
 
+    /// Releases ir and jc.
+    /// \pre none. \remark Cost: two releases at most; never throws.
     ~SparsityPattern();
 
-    /// Accessors: constant time, no copies.
+    /// Exchanges the two patterns, every field, without a copy: no heap
+    /// request, constant time. Also as the free swap(a, b), which
+    /// argument-dependent lookup finds.
+    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    void swap(SparsityPattern& other) noexcept;
+
+    /// True when nnz > 0 and nnz equals the exact product m * n.
+    /// \pre none. \remark Cost: constant time, no copies; never throws.
     bool isFull() const noexcept;
-    /// The number of rows.
+    /// The number of rows. \pre none. \remark Cost: constant time; never throws.
     std::uint64_t m() const noexcept;
-    /// The number of columns.
+    /// The number of columns. \pre none. \remark Cost: constant time; never throws.
     std::uint64_t n() const noexcept;
     /// The length of ir: the capacity for row indices, fixed at construction.
+    /// \pre none. \remark Cost: constant time; never throws.
     std::uint64_t nzmax() const noexcept;
-    /// jc[n], the number of nonzero positions.
+    /// The number of nonzero positions, jc[n].
+    /// \pre none. \remark Cost: constant time; never throws.
     std::uint64_t nnz() const noexcept;
     ///@{
-    /// The pattern's own vectors, by reference; they live as long as the
+    /// \brief The pattern's own vectors, by reference; they live as long as the
     /// pattern, and an assignment to the pattern changes what they show.
+    /// \pre none. \remark Cost: constant time, no copy; never throws.
     const FixedVector<std::int64_t>& ir() const noexcept;
     const FixedVector<std::int64_t>& jc() const noexcept;
     ///@}
+
+    /// The rows of column j, strictly increasing: `for (std::int64_t r : p.rows(j))`.
+    ///
+    /// The view covers ir[jc[j]] to ir[jc[j + 1] - 1].
+    /// \pre j < n(); not tested.
+    /// \remark Cost: constant time, no heap request; never throws.
+    ColumnRows rows(std::uint64_t j) const noexcept {
+        const std::int64_t* const first = ir_.data();
+        return ColumnRows(first + jc_[j], first + jc_[j + 1]);
+    }
 
 private:
     std::uint64_t m_;
@@ -93,11 +217,17 @@ private:
 };
 
 ///@{
-/// Compares, stopping at the first difference: the full flags, m, n, nzmax,
+/// \brief Compares, stopping at the first difference: the full flags, m, n, nzmax,
 /// nnz, then ir entry by entry (spare entries included), then jc.
+/// \pre none. \remark Cost: O(nzmax + n) time at most; no heap request; never throws.
 SIMULATION_BASE_EXPORT bool operator==(const SparsityPattern& a, const SparsityPattern& b);
 SIMULATION_BASE_EXPORT bool operator!=(const SparsityPattern& a, const SparsityPattern& b);
 ///@}
+
+/// a.swap(b): no copy, no heap request. Found by argument-dependent lookup;
+/// this, not std::move, hands a pattern's storage over.
+/// \pre none. \remark Cost: constant time; no heap request. Never throws.
+SIMULATION_BASE_EXPORT void swap(SparsityPattern& a, SparsityPattern& b) noexcept;
 
 /// \name Builders
 /// Each result is made by the validating constructor from
@@ -109,31 +239,46 @@ SIMULATION_BASE_EXPORT bool operator!=(const SparsityPattern& a, const SparsityP
 /// operands are never changed.
 ///@{
 
-/// The m-by-n pattern without entries: jc = [0, ..., 0]; never full.
-/// Heap requests: jc (n + 1 entries), then the constructor's copy of it.
-/// Throws std::length_error when n + 1 does not fit in 64 bits.
+/// \brief The m-by-n pattern without entries: jc all zeros; never full.
+/// \pre none.
+/// \throws std::length_error when n + 1 does not fit in 64 bits.
+/// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
+/// \remark Cost: heap requests: jc (n + 1 entries), then the constructor's copy of
+/// it; O(n) time.
 SIMULATION_BASE_EXPORT SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n);
 
-/// The m-by-n pattern of all m * n entries, column j listing rows 0 .. m - 1.
+/// The m-by-n pattern of all m * n entries, column j listing rows 0 to m - 1.
 /// Full when m >= 1 and n >= 1; equal to zero_pattern(m, n) otherwise.
-/// Heap requests: ir (m * n), jc (n + 1), then the constructor's copies.
-/// Throws std::length_error when m * n or n + 1 does not fit in 64 bits.
+/// \pre none.
+/// \throws std::length_error when m * n or n + 1 does not fit in 64 bits.
+/// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
+/// \remark Cost: heap requests: ir (m * n), jc (n + 1), then the constructor's
+/// copies; O(m * n + n) time.
 SIMULATION_BASE_EXPORT SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n);
 
 /// The n-by-n pattern of the main diagonal; full only for n = 1.
-/// Heap requests: ir (n), jc (n + 1), then the constructor's copies.
+/// \pre none.
+/// \throws std::length_error when n exceeds the longest vector.
+/// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
+/// \remark Cost: heap requests: ir (n), jc (n + 1), then the constructor's
+/// copies; O(n) time.
 SIMULATION_BASE_EXPORT SparsityPattern eye_pattern(std::uint64_t n);
 
-/// The union of a and b over the columns of a, with the dimensions of a:
-/// column j holds, in increasing order, every row that column j of a or of b
+/// The union of a and b over the columns of a, with the dimensions of a.
+///
+/// Column j holds, in increasing order, every row that column j of a or of b
 /// holds; columns of b beyond a.n() take no part.
-/// Throws vantor::MessageException with kSparsityPatternInconsistentDimensions
-/// when b.m() != a.m() or b.n() < a.n(), before any heap request.
+/// \pre none.
+/// \throws vantor::MessageException with kSparsityPatternInconsistentDimensions
+///         when b.m() != a.m() or b.n() < a.n(), before any heap request.
+/// \throws std::length_error when the marker array of a.m() entries exceeds
+///         the longest vector; the out-of-memory exception of
+///         vantor::bad_alloc().
 /// A full operand gives full_pattern(a.m(), a.n()) and nothing else is built.
 /// Otherwise the heap requests are, in order: a marker array of a.m() 16-bit
 /// entries, jc (a.n() + 1), ir (exactly the union's entries), then the
 /// constructor's copies of ir and jc.
-/// Cost: O(a.m() + a.n() + the entries of both operands' columns) time, and
+/// \remark Cost: O(a.m() + a.n() + the entries of both operands' columns) time, and
 /// 2 bytes per row of working memory besides the result.
 /// So a union costs time and memory in proportion to a.m() whatever the
 /// number of entries: the marker array is filled even for operands without
@@ -141,16 +286,46 @@ SIMULATION_BASE_EXPORT SparsityPattern eye_pattern(std::uint64_t n);
 SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a,
                                                         const SparsityPattern& b);
 
-/// The union of a and the main diagonal entries (j, j), j = 0 .. a.n() - 1,
-/// with the dimensions of a. A full a gives full_pattern(a.m(), a.n());
-/// otherwise this is combine_patterns(a, eye_pattern(a.m())), the identity
-/// pattern being built first and released on every path.
-/// Throws vantor::MessageException with kSparsityPatternInconsistentDimensions
-/// when a is not full and a.n() > a.m() (after building the identity).
-/// Cost: the identity has a.m() entries whatever a.n() is, and it and its
+/// The union of a and its main diagonal, with the dimensions of a.
+///
+/// The diagonal entries are (j, j) for j = 0 to a.n() - 1. A full a gives full_pattern(a.m(),
+/// a.n()); otherwise this is combine_patterns(a, eye_pattern(a.m())), the identity pattern being
+/// built first and released on every path. \pre none. \throws vantor::MessageException with
+/// kSparsityPatternInconsistentDimensions
+///         when a is not full and a.n() > a.m() (after building the identity).
+/// \throws std::length_error, std::bad_alloc the builders' storage errors.
+/// \remark Cost: the identity has a.m() entries whatever a.n() is, and it and its
 /// constructor's copies take 32 bytes per row besides the union's markers:
 /// m = 2^25 with a single column takes about a gigabyte.
 SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern& a);
+
+/// The m-by-n pattern of the positions (rows[k], cols[k]) for every k, the
+/// pairs in any order, a pair given more than once taken once. This is how a Jacobian's structure
+/// usually arrives: one pair per coupling, as the assembly meets it. \code{.cpp}
+///   SparsityPattern p = pattern_from_coordinates(3, 2,
+///       FixedVector<std::int64_t>::of({2, 0, 1, 2}), FixedVector<std::int64_t>::of({0, 0, 1, 0}));
+///   // column 0: rows 0, 2; column 1: row 1
+/// \endcode
+/// The pairs are tested before any heap request, in this order.
+/// \pre none: every pair is tested.
+/// \throws vantor::MessageException with
+///   kSparsityPatternCoordinateVectorsInconsistentLength when rows.size() !=
+///   cols.size(); then, pair by pair from k = 0, the row before the column:
+///   kSparsityPatternRowIndexInvalid for rows[k] < 0 or rows[k] >= m, and
+///   kSparsityPatternColumnIndexInvalid for cols[k] < 0 or cols[k] >= n.
+///   As in the constructor the tests are signed: for m (or n) of 2^63 or
+///   more every row (or column) is refused.
+/// \throws std::length_error when n + 1 does not fit in 64 bits.
+/// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
+/// \remark Cost: heap requests, in order: jc (n + 1 entries), the rows sorted by column
+/// (rows.size() entries), ir (the distinct pairs) only when some pair was
+/// repeated, then the constructor's copies of ir and jc.
+/// Time: O(n + entries) to count and place the rows column by column, plus
+/// a sort of each column's rows: O(n + entries + sum of k log k over the
+/// columns' k entries).
+SIMULATION_BASE_EXPORT SparsityPattern
+pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& rows,
+                         const FixedVector<std::int64_t>& cols);
 ///@}
 
 }  // namespace simulation_base

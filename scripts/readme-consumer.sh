@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
+# A program written from the README alone (tests/readme_consumer/my_solver.cpp:
+# the coordinate builder, the column view, the Tspan accessors, the
+# diagnoses) built and run against the installed package exactly as the
+# README's pkg-config example says: the block after the "pkg-config example"
+# marker in README.md is run as written, with its prefix replaced by a
+# scratch prefix outside the system's directories (build/readme-consumer/
+# prefix) and my_solver.cpp by the program's path. Its output is checked.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-debian.sh build
+out=build/readme-consumer
+prefix=$PWD/$out/prefix
+rm -rf "$out/prefix" "$out/run"
+cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DSIMULATION_BASE_BUILD_TESTS=OFF -DSIMULATION_BASE_BUILD_BENCHMARKS=OFF \
+    -DSIMULATION_BASE_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$out/build" -j4 >/dev/null
+cmake --install "$out/build" --prefix "$prefix" >/dev/null
+
+# The README's block, the first ```sh block after the marker.
+block=$(awk '/<!-- pkg-config example/ { armed = 1; next }
+             armed && /^```sh/ { inside = 1; next }
+             inside && /^```/ { exit }
+             inside { print }' README.md)
+[ -n "$block" ] || { echo "readme-consumer: no pkg-config example in README.md" >&2; exit 1; }
+grep -q '^prefix=' <<<"$block" || { echo "readme-consumer: the example sets no prefix" >&2; exit 1; }
+source=$PWD/tests/readme_consumer/my_solver.cpp
+script=$(sed -e "s|^prefix=.*|prefix=$prefix|" -e "s|my_solver\\.cpp|$source|" <<<"$block")
+mkdir -p "$out/run"
+(cd "$out/run" && env -u PKG_CONFIG_PATH -u LD_LIBRARY_PATH bash -euo pipefail -c "$script") \
+    >"$out/output.txt"
+
+# Both runs of the block print the same; check the first.
+expected=(
+    "jacobian: 13 entries"
+    "column 0: 0 1"
+    "column 2: 1 2 3"
+    "column 4: 3 4"
+    "output times: 4, middle 0.5: 0 0.25 0.5 1"
+    "refused: simulation_base:types:SparsityPattern:RowIndexNotIncreasingOrder, diagnosed the same at column 1, ir[2]"
+    "span: simulation_base:types:Tspan:TimePointsNotMonotonic at point 2"
+    "after swap: 0.5, norm of the update 1"
+)
+for line in "${expected[@]}"; do
+    if ! grep -qxF "$line" "$out/output.txt"; then
+        cat "$out/output.txt" >&2
+        echo "readme-consumer: missing \"$line\"" >&2
+        exit 1
+    fi
+done
+runs=$(grep -c '^jacobian:' "$out/output.txt")
+[ "$runs" -eq 2 ] || { echo "readme-consumer: the program ran $runs times, not twice" >&2; exit 1; }
+echo "readme-consumer: the README's pkg-config example built and ran the README-only program from $prefix"

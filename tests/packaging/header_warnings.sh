@@ -1,0 +1,83 @@
+#!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
+# Every installed public header, alone and all together, compiles without a
+# warning under g++ and clang++ (those found), in C++17:
+#   both:   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+#           -Wold-style-cast -Wnon-virtual-dtor -Werror
+#   clang:  -Weverything, which includes -Wglobal-constructors and
+#           -Wexit-time-destructors (no header may give a consumer a static
+#           constructor or destructor), less:
+#             -Wno-c++98-compat -Wno-c++98-compat-pedantic  the headers are C++17
+#             -Wno-padded             layout padding is no fault of a header
+#             -Wno-unsafe-buffer-usage  pointer arithmetic is what a pointer
+#                                     range and data() are (clang 16 and later)
+# The together file also instantiates FixedVector and its allocator for two
+# element types and calls the template constructors, so the warnings of the
+# template bodies are seen as a consumer's compiler sees them.
+#   header_warnings.sh <prefix> [compiler...]
+set -eu
+prefix=$1
+shift
+[ $# -gt 0 ] || set -- g++ clang++
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+common="-std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow \
+-Wold-style-cast -Wnon-virtual-dtor -Werror"
+clang_extra="-Weverything -Wglobal-constructors -Wexit-time-destructors -Wno-c++98-compat \
+-Wno-c++98-compat-pedantic -Wno-padded"
+
+headers=""
+for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/vantor/*.hpp; do
+    headers="$headers ${header#"$prefix"/include/}"
+done
+{
+    for name in $headers; do printf '#include <%s>\n' "$name"; done
+    cat <<'CPP'
+#include <cstdint>
+#include <vector>
+template class simulation_base::FixedVector<double>;
+template class simulation_base::FixedVector<std::int64_t>;
+template class simulation_base::aligned_allocator<double>;
+double use(const std::vector<double>& values);
+double use(const std::vector<double>& values) {
+    const simulation_base::FixedVector<double> a(values.begin(), values.end());
+    const auto b = simulation_base::FixedVector<double>::of({1.0, 2.0});
+    const simulation_base::Tspan span(0.0, 1.0);
+    double sum = a.size() > 0 ? a[0] : b[1];
+    for (double t : span) sum += t;
+    return sum;
+}
+CPP
+} >"$work/together.cpp"
+
+status=0
+checked=0
+for compiler in "$@"; do
+    command -v "$compiler" >/dev/null 2>&1 || { echo "skipped: no $compiler"; continue; }
+    flags=$common
+    if "$compiler" --version | grep -q clang; then
+        flags="$flags $clang_extra"
+        # Known to clang 16 and later only.
+        if printf 'int x;\n' | "$compiler" -Werror -Wno-unsafe-buffer-usage -x c++ -fsyntax-only - \
+            2>/dev/null; then
+            flags="$flags -Wno-unsafe-buffer-usage"
+        fi
+    fi
+    for name in $headers; do
+        # shellcheck disable=SC2086 # the flags are words
+        if ! printf '#include <%s>\n' "$name" |
+            "$compiler" $flags -I"$prefix/include" -x c++ -fsyntax-only -; then
+            echo "$compiler: warnings in $name alone"
+            status=1
+        fi
+    done
+    # shellcheck disable=SC2086
+    if ! "$compiler" $flags -I"$prefix/include" -fsyntax-only "$work/together.cpp"; then
+        echo "$compiler: warnings with every header together"
+        status=1
+    fi
+    checked=$((checked + 1))
+done
+[ "$checked" -gt 0 ] || { echo "no compiler to check with"; exit 77; }
+exit $status
