@@ -1,26 +1,34 @@
 // SPDX-License-Identifier: Apache-2.0
 // The default heap's reuse of released large blocks, seen from outside: this
-// program counts the C library's aligned allocations by defining
-// posix_memalign itself (the foundation library's calls resolve to it), and
-// looks at the blocks the heap hands out.
+// program counts the requests that reach the C library's aligned allocation
+// and the system's mappings by defining posix_memalign and mmap itself (the
+// foundation library's calls resolve to them), and looks at the blocks the
+// heap hands out.
 //
 // CTest runs the program three times: with the variable
 // VANTOR_HEAP_CACHE_BYTES set to a budget of 160M, set to 0, and unset (the
 // last with SIMULATION_BASE_TEST_HEAP_CACHE=default to say so). Run in any
 // other way (or under valgrind, which replaces the C library's allocation
-// functions), the tests that depend on the setting are skipped.
+// functions), the tests that depend on the setting are skipped. On Windows
+// the library's calls go to the system's DLLs whatever this program defines,
+// so the tests that count them are skipped there.
 //
 // Blocks of 39 MiB lie above every threshold at which the C library would
 // keep them in its own heap, so their fate does not depend on what ran before.
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -58,13 +66,15 @@
 
 namespace {
 
-// Requests of at least this size that reached the C library, and all of them.
+// Requests of at least this size that reached the C library or the system
+// (mappings), and all requests of the C library.
 constexpr std::size_t kCountedMin = std::size_t{32} << 10;
 std::atomic<std::size_t> largeCalls{0};
 std::atomic<std::size_t> allCalls{0};
 
 }  // namespace
 
+#if !defined(_WIN32)
 // Counts, then takes the block from memalign, which gives the same blocks.
 // Visible to the dynamic linker whatever the default visibility of the build.
 extern "C" __attribute__((visibility("default"))) int posix_memalign(void** out,
@@ -77,6 +87,28 @@ extern "C" __attribute__((visibility("default"))) int posix_memalign(void** out,
     *out = block;
     return 0;
 }
+
+// Counts, then maps through the next definition: the sanitizer's, which
+// stands in front of the C library's and must see every mapping, or the C
+// library's. (A sanitizer's runtime would not survive the lookup through
+// dlsym this early.)
+#if defined(SIMULATION_BASE_TEST_SANITIZED)
+extern "C" void* __interceptor_mmap(void* address, std::size_t length, int protection, int flags,
+                                    int fd, off_t offset);
+#endif
+extern "C" __attribute__((visibility("default"))) void* mmap(void* address, std::size_t length,
+                                                             int protection, int flags, int fd,
+                                                             off_t offset) noexcept {
+    if (length >= kCountedMin) largeCalls.fetch_add(1, std::memory_order_relaxed);
+#if defined(SIMULATION_BASE_TEST_SANITIZED)
+    return __interceptor_mmap(address, length, protection, flags, fd, offset);
+#else
+    using Map = void* (*)(void*, std::size_t, int, int, int, off_t);
+    static const auto next = reinterpret_cast<Map>(dlsym(RTLD_NEXT, "mmap"));
+    return next(address, length, protection, flags, fd, offset);
+#endif
+}
+#endif
 
 namespace {
 
@@ -123,6 +155,15 @@ bool underValgrind() {
     if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache"; \
     if (underValgrind()) GTEST_SKIP() << "cannot count the C library's calls under valgrind"
 
+// In a test that counts the calls that reach the C library or the system.
+#if defined(_WIN32)
+#define REQUIRE_CALL_COUNTS() \
+    GTEST_SKIP()              \
+        << "a DLL's calls to the C library and the system cannot be counted from the program"
+#else
+#define REQUIRE_CALL_COUNTS() static_cast<void>(0)
+#endif
+
 vantor::aligned_heap& heap() { return *vantor::aligned_heap::get_instance(); }
 
 // A request no C library can meet: the heap hands back every kept block
@@ -139,6 +180,7 @@ protected:
 };
 
 TEST_F(DefaultHeap, ReleasedLargeBlockIsHandedOutAgain) {
+    REQUIRE_CALL_COUNTS();
     void* const first = heap().allocate(kBig);
     ASSERT_NE(first, nullptr);
     std::memset(first, 0x5a, 4096);
@@ -164,6 +206,7 @@ TEST_F(DefaultHeap, ReleasedLargeBlockIsHandedOutAgain) {
 // The solver's pattern: three temporaries per step, a kernel into each.
 // With the cache only the first step asks the C library.
 TEST_F(DefaultHeap, StepAfterStepReusesTheTemporaries) {
+    REQUIRE_CALL_COUNTS();
     constexpr int kSteps = 5;
     constexpr std::size_t n = 100000;  // 800 kB a vector
     const FixedVector<double> x(n, 1.0);
@@ -184,6 +227,7 @@ TEST_F(DefaultHeap, StepAfterStepReusesTheTemporaries) {
 }
 
 TEST_F(DefaultHeap, SmallBlocksAlwaysComeFromTheCLibrary) {
+    REQUIRE_CALL_COUNTS();
     // Just below the size the cache takes, released and asked for again.
     constexpr std::size_t kSmall = 32 * 1024 - 1;
     constexpr std::size_t kRequests = 10;
@@ -193,6 +237,7 @@ TEST_F(DefaultHeap, SmallBlocksAlwaysComeFromTheCLibrary) {
 }
 
 TEST_F(DefaultHeap, BudgetBoundsWhatIsKept) {
+    REQUIRE_CALL_COUNTS();
     if (setting() != Setting::on) GTEST_SKIP() << "needs the 160 MiB budget";
     constexpr int kBlocks = 6;
     std::vector<void*> blocks;
@@ -209,6 +254,7 @@ TEST_F(DefaultHeap, BudgetBoundsWhatIsKept) {
 }
 
 TEST_F(DefaultHeap, DisabledOrUnderACheckerNothingIsKept) {
+    REQUIRE_CALL_COUNTS();
     if (cacheExpected()) GTEST_SKIP() << "the cache is on in this run";
     void* const block = heap().allocate(kBig);
     heap().release(block);
@@ -219,36 +265,107 @@ TEST_F(DefaultHeap, DisabledOrUnderACheckerNothingIsKept) {
 
 // Memory exhaustion under an address-space limit, in a child process: with
 // the kept blocks handed back a request that only fits without them
-// succeeds, and one that fits in no case is the out-of-memory exception.
-// Sanitizer runtimes reserve far more address space than any limit allows,
-// so this runs in the plain builds only.
-#if !defined(SIMULATION_BASE_TEST_SANITIZED)
-std::size_t addressSpaceInUse() {
+// succeeds, large or small, and one that fits in no case is the
+// out-of-memory exception. Sanitizer runtimes reserve far more address space
+// than any limit allows, so this runs in the plain builds only.
+#if defined(_WIN32)
+TEST(DefaultHeapExhaustion, ALargeRequestIsRefusedOnlyWithTheKeptBlocksHandedBack) {
+    GTEST_SKIP()
+        << "needs fork and an address-space limit (setrlimit), which Windows does not have";
+}
+TEST(DefaultHeapExhaustion, SmallRequestsAreRefusedOnlyWithTheKeptBlocksHandedBack) {
+    GTEST_SKIP()
+        << "needs fork and an address-space limit (setrlimit), which Windows does not have";
+}
+TEST(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
+    GTEST_SKIP() << "reads the resident size from /proc/self/statm, which Windows does not have";
+}
+#elif !defined(SIMULATION_BASE_TEST_SANITIZED)
+// The first two figures of /proc/self/statm: the address space in use and
+// the resident memory, in bytes.
+struct Usage {
+    std::size_t addressSpace;
+    std::size_t resident;
+};
+
+Usage usage() {
     std::FILE* statm = std::fopen("/proc/self/statm", "r");
-    unsigned long pages = 0;
-    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::abort();
+    unsigned long pages[2] = {0, 0};
+    if (statm == nullptr || std::fscanf(statm, "%lu %lu", &pages[0], &pages[1]) != 2) std::abort();
     std::fclose(statm);
-    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return {pages[0] * page, pages[1] * page};
 }
 
-TEST_F(DefaultHeap, ExhaustionIsReportedOnlyWithTheKeptBlocksHandedBack) {
-    if (setting() != Setting::on) GTEST_SKIP() << "needs the 160 MiB budget";
+// Exit statuses of the children below.
+enum ChildStatus : int {
+    kChildPassed = 0,
+    kLimitRefused = 10,
+    kLargeNotDrained = 11,
+    kNoOutOfMemory = 12,
+    kCacheNotEmpty = 13,
+    kSmallNotDrained = 14,
+    kLimitNotEnforced = 20,
+};
+
+// Keeps four blocks of 39 MiB in the cache, then limits the address space to
+// what is in use plus `spare` bytes (the hard limit stays as it is) and runs
+// `body` in a child process; the child's exit status.
+int underAddressSpaceLimit(std::size_t spare, int (*body)()) {
     const pid_t child = fork();
-    ASSERT_NE(child, -1);
+    if (child == -1) return -1;
     if (child == 0) {
-        // Four blocks of 39 MiB kept, 100 MiB of address space to spare.
         void* blocks[4];
         for (void*& block : blocks) block = heap().allocate(kBig);
         for (void* block : blocks) heap().release(block);
-        const rlimit limit{addressSpaceInUse() + 100 * kMiB, RLIM_INFINITY};
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+        rlimit limit{};
+        if (getrlimit(RLIMIT_AS, &limit) != 0) _exit(kLimitRefused);
+        limit.rlim_cur = usage().addressSpace + spare;
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(kLimitRefused);
         // Some environments accept the limit and do not enforce it (qemu-user
         // does so): a mapping far beyond it tells.
-        void* const probe = mmap(nullptr, 1024 * kMiB, PROT_READ | PROT_WRITE,
-                                 MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (probe != MAP_FAILED) _exit(20);
+        void* const probe =
+            mmap(nullptr, 1024 * kMiB, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (probe != MAP_FAILED) _exit(kLimitNotEnforced);
+        _exit(body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+class DefaultHeapExhaustion : public DefaultHeap {
+protected:
+    void SetUp() override {
+        DefaultHeap::SetUp();
+        if (IsSkipped()) return;
+        if (setting() != Setting::on) GTEST_SKIP() << "needs the 160 MiB budget";
+        // The child lowers the soft limit; a hard limit set before the suite
+        // started (ulimit -v) may leave too little room to keep the blocks.
+        rlimit limit{};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &limit), 0);
+        const std::size_t needed = usage().addressSpace + 4 * kBig + 400 * kMiB;
+        if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < needed) {
+            GTEST_SKIP() << "the hard address-space limit of " << limit.rlim_max / kMiB
+                         << " MiB leaves too little room: this test needs " << needed / kMiB
+                         << " MiB";
+        }
+    }
+
+    static void expectPassed(int status) {
+        if (status == kLimitNotEnforced)
+            GTEST_SKIP() << "the address-space limit is not enforced here";
+        EXPECT_EQ(status, kChildPassed)
+            << "10: setrlimit, 11: kept blocks not handed back for a large request, 12: no "
+               "out-of-memory exception, 13: cache not empty, 14: kept blocks not handed back "
+               "for small requests";
+    }
+};
+
+TEST_F(DefaultHeapExhaustion, ALargeRequestIsRefusedOnlyWithTheKeptBlocksHandedBack) {
+    expectPassed(underAddressSpaceLimit(100 * kMiB, [] {
         void* const large = heap().allocate(200 * kMiB);  // fits once 156 MiB are back
-        if (large == nullptr) _exit(11);
+        if (large == nullptr) return int{kLargeNotDrained};
         heap().release(large);
         bool outOfMemory = false;
         try {
@@ -256,17 +373,57 @@ TEST_F(DefaultHeap, ExhaustionIsReportedOnlyWithTheKeptBlocksHandedBack) {
         } catch (const boost::exception_detail::clone_impl<vantor::bad_alloc_impl>&) {
             outOfMemory = true;
         }
-        if (!outOfMemory) _exit(12);
+        if (!outOfMemory) return int{kNoOutOfMemory};
         largeCalls = 0;
         heap().release(heap().allocate(kBig));  // nothing left to reuse
-        _exit(largeCalls.load() == 1 ? 0 : 13);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 20) GTEST_SKIP() << "the address-space limit is not enforced here";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: setrlimit, 11: kept blocks not handed back, "
-                                         "12: no out-of-memory exception, 13: cache not empty";
+        return largeCalls.load() == 1 ? int{kChildPassed} : int{kCacheNotEmpty};
+    }));
+}
+
+// Small blocks come from the C library; when it has no more, the kept large
+// blocks go back to the system too, and the C library then has room.
+TEST_F(DefaultHeapExhaustion, SmallRequestsAreRefusedOnlyWithTheKeptBlocksHandedBack) {
+    expectPassed(underAddressSpaceLimit(8 * kMiB, [] {
+        constexpr std::size_t kSmall = 16 * 1024;
+        constexpr std::size_t kCount =
+            100 * kMiB / kSmall;  // more than fits beside the kept blocks
+        static void* blocks[kCount];
+        int status = kChildPassed;
+        for (void*& block : blocks) {
+            block = heap().allocate(kSmall);
+            if (block == nullptr) status = kSmallNotDrained;
+        }
+        for (void* block : blocks) heap().release(block);
+        return status;
+    }));
+}
+
+// The release pattern of a program that builds thousands of vectors and then
+// drops them oldest first: the memory goes back to the system but for what
+// the cache may keep. In a process of its own (the death test's child starts
+// afresh), since the earlier tests' large blocks change where the C library
+// itself trims its heap when the cache is off.
+TEST_F(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::size_t budget =
+        cacheExpected() ? (setting() == Setting::on ? 160 * kMiB : 64 * kMiB) : 0;
+    EXPECT_EXIT(
+        {
+            constexpr std::size_t kVectors = 5000;
+            constexpr std::size_t kElements = 40 * 1024 / sizeof(double);
+            const std::size_t before = usage().resident;
+            {
+                // Built into reserved room, destroyed first to last: oldest first.
+                std::vector<FixedVector<double> > vectors;
+                vectors.reserve(kVectors);
+                for (std::size_t i = 0; i < kVectors; ++i) vectors.emplace_back(kElements, 1.0);
+            }
+            const std::size_t after = usage().resident;
+            std::fprintf(stderr, "resident: %zu KiB before, %zu KiB after\n", before / 1024,
+                         after / 1024);
+            std::_Exit(after <= before + budget + 8 * kMiB ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "resident");
 }
 #endif
 
@@ -292,6 +449,79 @@ TEST_F(DefaultHeap, ThreadsShareTheCache) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
 }
+
+// A second release of a block that the cache keeps stops the process with
+// a message, as the C library stops a double free: handed out twice, the
+// block would have two owners. With the cache off the C library's own check
+// applies, which is not this library's to test.
+TEST(DefaultHeapDeathTest, ASecondReleaseOfAKeptBlockStopsTheProcess) {
+    if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache";
+    if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            void* const block = heap().allocate(40 * 1024);
+            heap().release(block);
+            heap().release(block);
+        },
+        "vantor::aligned_heap::release: block released twice");
+}
+
+#if defined(_WIN32)
+TEST(DefaultHeap, TheChildOfAForkDuringCacheTrafficCanAllocate) {
+    GTEST_SKIP() << "Windows has no fork";
+}
+#else
+// Forks while another thread goes in and out of the cache, many times: each
+// child must be able to allocate and release a block of a cached size (the
+// cache's lock is never inherited held). A child that hangs is killed after
+// five seconds, and ends the test.
+TEST_F(DefaultHeap, TheChildOfAForkDuringCacheTrafficCanAllocate) {
+    // With the cache off the C library serves every request, and its
+    // behaviour across fork is its own (a sanitizer's allocator may hang).
+    if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
+    constexpr int kForks = 200;
+    std::atomic<int> stop{0};
+    std::thread traffic([&] {
+        while (stop.load() == 0) {
+            void* const a = heap().allocate(40 * 1024);
+            void* const b = heap().allocate(100 * 1024);
+            heap().release(a);
+            heap().release(b);
+        }
+    });
+    int hung = 0;
+    int failed = 0;
+    for (int i = 0; i < kForks && hung == 0; ++i) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            void* const block = heap().allocate(40 * 1024);
+            if (block == nullptr) _exit(1);
+            std::memset(block, 1, 40 * 1024);
+            heap().release(block);
+            _exit(0);
+        }
+        int status = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 5000 && done == 0; ++waited) {
+            done = waitpid(child, &status, WNOHANG);
+            if (done == 0) usleep(1000);
+        }
+        if (done == 0) {
+            ++hung;
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++failed;
+        }
+    }
+    stop.store(1);
+    traffic.join();
+    EXPECT_EQ(hung, 0) << "a child hung";
+    EXPECT_EQ(failed, 0) << "children that failed, of " << kForks;
+}
+#endif
 
 // A read after a vector is gone is still reported under AddressSanitizer:
 // as a use after free with the cache off, as a use of poisoned memory with

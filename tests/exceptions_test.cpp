@@ -46,20 +46,54 @@ TEST(MessageException, ClassChainAndCopyContract) {
 /// Reaches the protected constructors of the bases, as a derived exception does.
 struct DerivedException : AttributedException {};
 
-// Every what() in the hierarchy is a text, never null: a handler prints it.
-TEST(ExceptionBases, EveryWhatIsAText) {
+// Every what() in the hierarchy is its documented text: a handler prints it,
+// and one that compares it must see the same text in every release.
+TEST(ExceptionBases, EveryWhatIsItsDocumentedText) {
     const DerivedException derived;
-    const std::pair<const char*, const char*> texts[] = {
-        {"Exception", derived.Exception::what()},
-        {"AttributedException", derived.AttributedException::what()},
-        {"through std::exception", static_cast<const std::exception&>(derived).what()},
-        {"bad_alloc_impl", vantor::bad_alloc_impl().what()},
-        {"the out-of-memory exception", vantor::bad_alloc().what()},
+    const char* const identifier = "component:area:Class:Condition";
+    const MessageException message(identifier, "a", "", "", "");
+    const struct {
+        const char* name;
+        const char* text;
+        const char* expected;
+    } rows[] = {
+        {"Exception", derived.Exception::what(), "vantor::Exception"},
+        {"AttributedException", derived.AttributedException::what(), "vantor::AttributedException"},
+        {"through std::exception", static_cast<const std::exception&>(derived).what(),
+         "vantor::AttributedException"},
+        {"MessageException: its identifier", static_cast<const std::exception&>(message).what(),
+         identifier},
+        {"bad_alloc_impl", vantor::bad_alloc_impl().what(), "vantor::bad_alloc: out of memory"},
+        {"the out-of-memory exception", vantor::bad_alloc().what(),
+         "vantor::bad_alloc: out of memory"},
     };
-    for (const auto& [name, text] : texts) {
-        SCOPED_TRACE(name);
-        ASSERT_NE(text, nullptr);
-        EXPECT_GT(std::strlen(text), 0u);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.text, nullptr);
+        EXPECT_STREQ(row.text, row.expected);
+    }
+    EXPECT_EQ(message.what(), identifier) << "the very pointer, not a copy";
+}
+
+// Every combination of empty and non-empty arguments comes back as given,
+// from the exception and from a copy: four empty ones share the block that
+// needs no allocation, any other combination must keep all four.
+TEST(MessageException, EveryCombinationOfEmptyArgumentsReadsBack) {
+    const std::string given[] = {"first", "second", "third", "fourth"};
+    for (unsigned present = 0; present < 16; ++present) {
+        std::string arguments[4];
+        for (unsigned i = 0; i < 4; ++i) {
+            if ((present >> i) & 1u) arguments[i] = given[i];
+        }
+        SCOPED_TRACE("arguments \"" + arguments[0] + "\", \"" + arguments[1] + "\", \"" +
+                     arguments[2] + "\", \"" + arguments[3] + "\"");
+        const MessageException original("component:area:Class:Condition", arguments[0],
+                                        arguments[1], arguments[2], arguments[3]);
+        const MessageException copy(original);
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(original.argument(i), arguments[i]) << "argument " << i;
+            EXPECT_EQ(copy.argument(i), arguments[i]) << "argument " << i << " of the copy";
+        }
     }
 }
 

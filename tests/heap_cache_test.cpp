@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // The policy of the default heap's store of released large blocks, on an
 // instance of its own: which kept block a request gets, what the budget and
-// the slot count let stay, and how the budget is read from its variable.
+// the slot count let stay, how the budget is read from its variable, and
+// how a block from the C library is kept from looking like a mapped one.
 // The blocks here are plain addresses that nothing dereferences; the test of
 // the real heap is default_heap_test.cpp.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "block_cache.hpp"
+#include "block_placement.hpp"
 
 namespace {
 
@@ -130,6 +133,161 @@ TEST(BlockCache, SlotsBoundTheBlockCountAndDrainEmptiesIt) {
         EXPECT_EQ(drained[k], fakeBlock(k + 1));
     EXPECT_EQ(cache.kept_bytes(), 0u);
     EXPECT_EQ(cache.drain(drained), 0u);
+}
+
+// One block as large as the whole budget pushes out all 32 kept blocks at
+// once, oldest first, and is kept alone.
+TEST(BlockCache, ABlockOfTheWholeBudgetPushesOutEveryKeptBlock) {
+    block_cache cache;
+    const std::size_t budget = block_cache::kSlots * kMiB;
+    void* out[block_cache::kSlots + 1];
+    for (std::uintptr_t k = 0; k < block_cache::kSlots; ++k) {
+        ASSERT_EQ(cache.keep(fakeBlock(k), kMiB, budget, out), 0u);
+    }
+    void* const whole = fakeBlock(block_cache::kSlots);
+    ASSERT_EQ(cache.keep(whole, budget, budget, out), block_cache::kSlots);
+    for (std::uintptr_t k = 0; k < block_cache::kSlots; ++k) EXPECT_EQ(out[k], fakeBlock(k));
+    EXPECT_EQ(cache.kept_blocks(), 1u);
+    EXPECT_EQ(cache.kept_bytes(), budget);
+    std::size_t usable = 0;
+    EXPECT_EQ(cache.take(budget, usable), whole);
+}
+
+// A second release of a kept block is refused and changes nothing; the same
+// block after it was taken again is a new release.
+TEST(BlockCache, ABlockKeptAlreadyIsRefused) {
+    block_cache cache;
+    void* out[block_cache::kSlots + 1];
+    keepAll(cache, 8 * kMiB, {{fakeBlock(0), kMiB}, {fakeBlock(1), 2 * kMiB}});
+    for (std::uintptr_t k : {0u, 1u}) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(cache.keep(fakeBlock(k), kMiB, 8 * kMiB, out), block_cache::kAlreadyKept);
+        EXPECT_EQ(cache.kept_blocks(), 2u);
+        EXPECT_EQ(cache.kept_bytes(), 3 * kMiB);
+    }
+    std::size_t usable = 0;
+    ASSERT_EQ(cache.take(kMiB, usable), fakeBlock(0));
+    EXPECT_EQ(cache.keep(fakeBlock(0), kMiB, 8 * kMiB, out), 0u);
+}
+
+// A block still kept when kDecayKeeps blocks have been kept after it goes
+// back, though the budget and the slots have room; a block in use stays.
+TEST(BlockCache, ABlockLeftUnusedGoesBack) {
+    block_cache cache;
+    const std::size_t budget = 64 * kMiB;
+    void* out[block_cache::kSlots + 1];
+    void* const idle = fakeBlock(0);
+    void* const busy = fakeBlock(1);
+    ASSERT_EQ(cache.keep(idle, 4 * kMiB, budget, out), 0u);
+    std::size_t usable = 0;
+    // Each step takes the busy block and keeps it again, as a solver's
+    // temporary comes and goes: kDecayKeeps - 1 keeps after the idle block's.
+    ASSERT_EQ(cache.keep(busy, kMiB, budget, out), 0u);
+    for (std::uint64_t keeps = 2; keeps < block_cache::kDecayKeeps; ++keeps) {
+        ASSERT_EQ(cache.take(kMiB, usable), busy);
+        ASSERT_EQ(cache.keep(busy, kMiB, budget, out), 0u) << "keep " << keeps;
+    }
+    // The kDecayKeeps-th hands the idle block back.
+    ASSERT_EQ(cache.take(kMiB, usable), busy);
+    ASSERT_EQ(cache.keep(busy, kMiB, budget, out), 1u);
+    EXPECT_EQ(out[0], idle);
+    EXPECT_EQ(cache.kept_blocks(), 1u);
+    EXPECT_EQ(cache.kept_bytes(), kMiB);
+}
+
+// A drain while another thread holds the lock waits for it and hands back
+// every kept block: the heap drains before it reports exhaustion, and must
+// not report it with blocks kept because the lock happened to be busy.
+TEST(BlockCache, DrainWaitsForTheLockAndEmptiesTheCache) {
+    block_cache cache;
+    keepAll(cache, 8 * kMiB, {{fakeBlock(0), kMiB}, {fakeBlock(1), kMiB}, {fakeBlock(2), kMiB}});
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+        cache.lock();
+        stage.store(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stage.store(2);
+        cache.unlock();
+    });
+    while (stage.load() == 0) std::this_thread::yield();
+    void* drained[block_cache::kSlots];
+    const std::size_t count = cache.drain(drained);
+    EXPECT_EQ(stage.load(), 2) << "drained while the lock was held";
+    holder.join();
+    ASSERT_EQ(count, 3u);
+    for (std::uintptr_t k = 0; k < 3; ++k) EXPECT_EQ(drained[k], fakeBlock(k));
+    EXPECT_EQ(cache.kept_blocks(), 0u);
+}
+
+// A stand-in C library that hands out the fake blocks of a list in turn
+// (nullptr past its end) and records what comes back, for the heap's way of
+// refusing blocks placed where its mapped blocks start.
+struct ScriptedCLibrary {
+    std::vector<void*> blocks;
+    std::size_t next = 0;
+    std::vector<void*> released;
+    std::vector<std::size_t> releasedBeforeRequest;  // releases seen at each request
+    int elsewhere = 0;
+
+    void* placedBlock() {
+        const auto allocate = [this] {
+            releasedBeforeRequest.push_back(released.size());
+            return next < blocks.size() ? blocks[next++] : nullptr;
+        };
+        return vantor::detail::well_placed_block(
+            allocate(), allocate,
+            [](void* block) { return reinterpret_cast<std::uintptr_t>(block) % 4096 == 64; },
+            [this](void* block) { released.push_back(block); },
+            [this] {
+                ++elsewhere;
+                return fakeBlock(999);
+            });
+    }
+};
+
+void* wellPlaced(std::uintptr_t k) { return reinterpret_cast<void*>((k + 1) * 4096 + 128); }
+void* misplaced(std::uintptr_t k) { return reinterpret_cast<void*>((k + 1) * 4096 + 64); }
+
+TEST(BlockPlacement, MisplacedBlocksAreHeldWhileTheNextIsAskedForThenGivenBack) {
+    constexpr int kMax = vantor::detail::kMaxMisplacedBlocks;
+    struct Case {
+        const char* name;
+        int misplacedFirst;  // misplaced blocks before the last one
+        bool lastWellPlaced;
+        bool lastNull;
+    };
+    const Case cases[] = {
+        {"well placed at once", 0, true, false},
+        {"one misplaced", 1, true, false},
+        {"as many misplaced as are held", kMax, true, false},
+        {"one more misplaced: the request goes elsewhere", kMax, false, false},
+        {"exhausted after a misplaced one", 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedCLibrary library;
+        for (int i = 0; i < c.misplacedFirst; ++i)
+            library.blocks.push_back(misplaced(static_cast<std::uintptr_t>(i)));
+        if (!c.lastNull)
+            library.blocks.push_back(c.lastWellPlaced ? wellPlaced(50) : misplaced(50));
+        void* const got = library.placedBlock();
+        if (c.lastNull) {
+            EXPECT_EQ(got, nullptr);
+        } else if (c.lastWellPlaced) {
+            EXPECT_EQ(got, wellPlaced(50));
+        } else {
+            EXPECT_EQ(got, fakeBlock(999));
+        }
+        EXPECT_EQ(library.elsewhere, !c.lastWellPlaced && !c.lastNull ? 1 : 0);
+        // No block went back before the last request, so none could come
+        // back from it; afterwards every misplaced block has.
+        for (std::size_t seen : library.releasedBeforeRequest) EXPECT_EQ(seen, 0u);
+        std::vector<void*> expected;
+        for (int i = 0; i < c.misplacedFirst; ++i)
+            expected.push_back(misplaced(static_cast<std::uintptr_t>(i)));
+        if (!c.lastWellPlaced && !c.lastNull) expected.push_back(misplaced(50));
+        EXPECT_EQ(library.released, expected);
+    }
 }
 
 TEST(BlockCache, BudgetTextIsParsedStrictly) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 namespace vantor::detail {
 
@@ -51,17 +52,23 @@ constexpr std::size_t parse_cache_budget(const char* text, std::size_t fallback)
 }
 
 /// Up to `kSlots` released blocks with their usable sizes, at most `budget`
-/// bytes in all, oldest evicted first.
+/// bytes in all, oldest evicted first. A block still kept when kDecayKeeps
+/// blocks have been kept after it is evicted too, so memory that a program
+/// no longer asks for goes back though the budget is not reached.
 ///
-/// Every operation only tries the lock, briefly, and does nothing when it
-/// stays busy: a request then goes to the C library and a released block is
-/// handed back to it. So no caller ever waits on another, and a child process
-/// forked while another thread held the lock simply bypasses the cache.
-/// Constant-initialised and trivially destructible, so a static instance is
-/// usable before any dynamic initialisation and during static destruction.
+/// One lock guards it, held for a scan of at most kSlots entries and never
+/// across a call into the system; every operation waits for it. The default
+/// heap takes the lock in the thread that forks and releases it in both
+/// processes afterwards (lock() and unlock(), from fork handlers), so a child
+/// never inherits it held. Constant-initialised and trivially destructible,
+/// so a static instance is usable before any dynamic initialisation and
+/// during static destruction.
 class block_cache {
 public:
     static constexpr std::size_t kSlots = 32;
+    static constexpr std::uint64_t kDecayKeeps = 256;
+    /// What keep() returns for a block that is kept already.
+    static constexpr std::size_t kAlreadyKept = SIZE_MAX;
 
     constexpr block_cache() noexcept = default;
 
@@ -70,7 +77,7 @@ public:
     /// whose lines are likeliest still in cache), removed from the cache; or
     /// nullptr. `usable` receives the block's usable size.
     void* take(std::size_t bytes, std::size_t& usable) noexcept {
-        if (!try_lock()) return nullptr;
+        lock();
         std::size_t best = kSlots;
         for (std::size_t i = count_; i-- > 0;) {
             const std::size_t size = slots_[i].size;
@@ -90,29 +97,41 @@ public:
     }
 
     /// Keeps `block` of `size` usable bytes if it fits in `budget`, evicting
-    /// the oldest blocks as needed. Writes the blocks to hand back to the C
-    /// library to `out` (at most kSlots + 1; `block` itself when it is not
-    /// kept) and returns their number.
+    /// the blocks left unused too long and then the oldest as needed. Writes
+    /// the blocks to hand back to the system to `out` (at most kSlots; `block`
+    /// itself when it is not kept) and returns their number; or returns
+    /// kAlreadyKept, keeping nothing and writing nothing, when `block` is kept
+    /// already (a second release of one block).
     std::size_t keep(void* block, std::size_t size, std::size_t budget, void** out) noexcept {
-        if (size > budget || !try_lock()) {
+        lock();
+        for (std::size_t i = 0; i < count_; ++i) {
+            if (slots_[i].block == block) {
+                unlock();
+                return kAlreadyKept;
+            }
+        }
+        if (size > budget) {
+            unlock();
             out[0] = block;
             return 1;
         }
+        ++keeps_;
         std::size_t evicted = 0;
-        while (count_ != 0 && (count_ == kSlots || bytes_ + size > budget)) {
+        while (count_ != 0 && (count_ == kSlots || bytes_ + size > budget ||
+                               keeps_ - slots_[0].kept_at >= kDecayKeeps)) {
             out[evicted++] = slots_[0].block;
             remove(0);
         }
-        slots_[count_++] = slot{block, size};
+        slots_[count_++] = slot{block, size, keeps_};
         bytes_ += size;
         unlock();
         return evicted;
     }
 
     /// Empties the cache: writes every kept block to `out` (at most kSlots)
-    /// and returns their number.
+    /// and returns their number. Waits while another thread holds the lock.
     std::size_t drain(void** out) noexcept {
-        if (!try_lock()) return 0;
+        lock();
         const std::size_t n = count_;
         for (std::size_t i = 0; i < n; ++i) out[i] = slots_[i].block;
         count_ = 0;
@@ -125,24 +144,28 @@ public:
     std::size_t kept_bytes() const noexcept { return bytes_; }
     std::size_t kept_blocks() const noexcept { return count_; }
 
+    /// Waits for the lock and takes it: for the fork handlers, and for tests
+    /// that hold it while another thread works.
+    void lock() noexcept {
+        for (unsigned spins = 0;; ++spins) {
+            if (locked_.load(std::memory_order_relaxed) == 0 &&
+                locked_.exchange(1, std::memory_order_acquire) == 0) {
+                return;
+            }
+            // The holder runs a short scan: spin a little, then let it run.
+            if (spins >= 64) std::this_thread::yield();
+        }
+    }
+
+    /// Releases the lock; in a forked child, makes it free whoever held it.
+    void unlock() noexcept { locked_.store(0, std::memory_order_release); }
+
 private:
     struct slot {
         void* block;
         std::size_t size;
+        std::uint64_t kept_at;  // the value of keeps_ when it was kept
     };
-
-    /// A few hundred tries cover a critical section of the other thread
-    /// (a scan of at most kSlots entries); then give up.
-    bool try_lock() noexcept {
-        for (int attempt = 0; attempt < 256; ++attempt) {
-            if (!locked_.load(std::memory_order_relaxed) &&
-                !locked_.exchange(true, std::memory_order_acquire)) {
-                return true;
-            }
-        }
-        return false;
-    }
-    void unlock() noexcept { locked_.store(false, std::memory_order_release); }
 
     /// Slots stay in release order, oldest first, so eviction takes slot 0.
     void remove(std::size_t i) noexcept {
@@ -151,9 +174,11 @@ private:
         --count_;
     }
 
-    std::atomic<bool> locked_{false};
+    // 32 bits wide: narrower atomics need a runtime library on some targets.
+    std::atomic<std::uint32_t> locked_{0};
     std::size_t count_ = 0;
     std::size_t bytes_ = 0;
+    std::uint64_t keeps_ = 0;  // blocks kept so far: the cache's clock
     slot slots_[kSlots] = {};
 };
 

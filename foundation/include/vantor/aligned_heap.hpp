@@ -23,17 +23,23 @@ namespace vantor {
 /// never throws, when memory is exhausted.
 ///
 /// The default instance keeps recently released blocks of 32 KiB or more,
-/// up to a byte budget (64 MiB unless the environment variable
+/// up to 32 of them and a byte budget (64 MiB unless the environment variable
 /// VANTOR_HEAP_CACHE_BYTES, read once on first use, gives another: decimal
 /// bytes with an optional K, M or G suffix, 0 for none), and hands them out
-/// again for requests of a fitting size, so large temporaries do not make the
-/// C library unmap and fault in their pages each time. Such a block may be
-/// somewhat larger than asked for. Before it reports exhaustion it gives every
-/// kept block back to the C library and tries once more. Under
-/// AddressSanitizer, ThreadSanitizer and valgrind the budget is 0 unless the
-/// variable sets one, so a use after release is reported as such (under
-/// AddressSanitizer kept blocks are poisoned when the variable turns the
-/// cache on).
+/// again for requests of a fitting size, so large temporaries do not fault
+/// their pages in again each time. Such a block may be somewhat larger than
+/// asked for. These blocks are mapped straight from the operating system and
+/// unmapped when they leave the cache (evicted, or left unused while 256
+/// others were kept), so the memory goes back to the system and none of them
+/// holds back the C library's heap. Any request that fails first gives every
+/// kept block back and is tried once more. A second release of a block that
+/// the cache keeps stops the process with a message on the standard error
+/// stream. When the running process is under AddressSanitizer,
+/// ThreadSanitizer, MemorySanitizer or valgrind, whatever this library was
+/// built with, the budget is 0 unless the variable sets one, so the checker
+/// sees every block go back to the C library (under AddressSanitizer kept
+/// blocks are poisoned when the variable turns the cache on). A child
+/// process forked while another thread is inside the cache can allocate.
 class VANTOR_EXPORT aligned_heap {
 public:
     /// Every block starts on a boundary of this many bytes.
