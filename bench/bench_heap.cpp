@@ -353,8 +353,8 @@ BENCHMARK(BM_fill_and_copy)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_fill_and_copy_prealloc)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_validate)->ArgName("nnz")->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_copy_only)->ArgName("nnz")->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_tspan)->ArgName("n")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_tspan_copy_only)->ArgName("n")->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_tspan)->ArgName("n")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_tspan_copy_only)->ArgName("n")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_block_cycle)->Apply(blockSizes);
 BENCHMARK(BM_block_touch)->Apply(blockSizes);
 BENCHMARK(BM_small_block)->Apply(smallSizes);

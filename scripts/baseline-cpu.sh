@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Runs every test executable of a build on an emulated baseline x86-64 CPU
-# (qemu-user, -cpu qemu64: no AVX, no AVX2). The kernels pick their AVX2
-# versions at load time wherever the CPU has them, so on this machine and on
-# CI the baseline entries run only here.
+# (qemu-user, -cpu qemu64: no AVX, no AVX2). The kernels take their AVX2
+# paths wherever the CPU has them, so on this machine and on CI the portable
+# path is the library's choice only here. SIMULATION_BASE_BASELINE_CPU tells
+# cpu_dispatch_test to insist on it. The ctest entries baseline_cpu.* (label
+# emulator) run the path tests the same way inside every plain ctest run.
 #
 #   scripts/baseline-cpu.sh                 the dev build
 #   scripts/baseline-cpu.sh build/coverage  another build of the suite
@@ -24,7 +26,7 @@ fi
 failed=()
 while read -r executable; do
     name=$(basename "$executable")
-    if qemu-x86_64 -cpu qemu64 "$executable" --gtest_brief=1 >"$build/$name.baseline-cpu.log" 2>&1; then
+    if SIMULATION_BASE_BASELINE_CPU=1 qemu-x86_64 -cpu qemu64 "$executable" --gtest_brief=1 >"$build/$name.baseline-cpu.log" 2>&1; then
         echo "$name: $(tail -n 1 "$build/$name.baseline-cpu.log")"
     else
         cat "$build/$name.baseline-cpu.log"

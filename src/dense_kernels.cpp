@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "ieee_mode.hpp"
 #include "kernels/dispatch.hpp"
 
 namespace simulation_base {
@@ -16,47 +17,72 @@ void requireSameSize(const FixedVector<double>& x, const FixedVector<double>& y)
     if (x.size() != y.size()) throwInconsistentSizeException();
 }
 
+using detail::IeeeMode;
 using kernels::dispatch;
 
 }  // namespace
 
+// Each kernel works in IEEE mode (ieee_mode.hpp): flush-to-zero and
+// denormals-are-zero, when the caller's thread has them on, are off for the
+// call, so the bits are those of the default mode in the current rounding
+// mode. The results in registers pass IeeeMode::computed before the mode
+// comes back.
+
 // y[i] = x[i] / y[i], i = 0 .. n - 1
 void dvdiv(const FixedVector<double>& x, FixedVector<double>& y) {
     requireSameSize(x, y);
+    const IeeeMode ieee;
     dispatch().divide(x.data(), y.data(), x.size());
 }
 
 // x[i] = 1.0 / x[i], i = 0 .. n - 1
-void dvinv(FixedVector<double>& x) { dispatch().invert(x.data(), x.size()); }
+void dvinv(FixedVector<double>& x) {
+    const IeeeMode ieee;
+    dispatch().invert(x.data(), x.size());
+}
 
 // x[i] = pow(x[i], p), i = 0 .. n - 1
-void dvpow(FixedVector<double>& x, double p) { kernels::common::power(x.data(), x.size(), p); }
+void dvpow(FixedVector<double>& x, double p) {
+    const IeeeMode ieee;
+    kernels::common::power(x.data(), x.size(), p);
+}
 
-// x[i] = x[i] with bit 63 cleared, i = 0 .. n - 1
+// x[i] = x[i] with bit 63 cleared, i = 0 .. n - 1. Integer work on the bits
+// alone, which no floating-point mode touches, so it needs no IeeeMode (whose
+// read of the mode register is most of a short call's cost).
 void dvabs(FixedVector<double>& x) { dispatch().absolute(x.data(), x.size()); }
 
 // y[i] = x[i] if x[i] > y[i], i = 0 .. n - 1
 void dvmax(const FixedVector<double>& x, FixedVector<double>& y) {
     requireSameSize(x, y);
+    const IeeeMode ieee;
     dispatch().maximum(x.data(), y.data(), x.size());
 }
 
 // y[i] = (a * x[i]) + y[i], i = 0 .. n - 1
 void dvaxpy(double a, const FixedVector<double>& x, FixedVector<double>& y) {
     requireSameSize(x, y);
+    const IeeeMode ieee;
     dispatch().axpy(a, x.data(), y.data(), x.size());
 }
 
 // s = +0.0; s = s + x[i] * y[i], i = 0 .. n - 1, in order
 double dvdot(const FixedVector<double>& x, const FixedVector<double>& y) {
     requireSameSize(x, y);
-    return kernels::common::dot(x.data(), y.data(), y.size());
+    const IeeeMode ieee;
+    return IeeeMode::computed(kernels::common::dot(x.data(), y.data(), y.size()));
 }
 
 // sqrt(dvdot(x, x))
-double dvnrm2(const FixedVector<double>& x) { return std::sqrt(dvdot(x, x)); }
+double dvnrm2(const FixedVector<double>& x) {
+    const IeeeMode ieee;
+    return IeeeMode::computed(std::sqrt(kernels::common::dot(x.data(), x.data(), x.size())));
+}
 
 // m = +0.0; m = |x[i]| unless m > |x[i]|, i = 0 .. n - 1
-double dvnrminf(const FixedVector<double>& x) { return dispatch().normInf(x.data(), x.size()); }
+double dvnrminf(const FixedVector<double>& x) {
+    const IeeeMode ieee;
+    return dispatch().normInf(x.data(), x.size());
+}
 
 }  // namespace simulation_base

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "kernels/paths.hpp"
 #include "expectations.hpp"
+#include "kernel_definitions.hpp"
+#include "kernels/paths.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "test_values.hpp"
 
@@ -26,74 +27,24 @@ using simulation_base::testing::bits;
 using simulation_base::testing::doubles;
 using simulation_base::testing::fromBits;
 
+using simulation_base::testing::allPaths;
+using simulation_base::testing::hex;
+using simulation_base::testing::sameBits;
+using simulation_base::testing::seqAbs;
+using simulation_base::testing::seqAxpy;
+using simulation_base::testing::seqDiv;
+using simulation_base::testing::seqDot;
+using simulation_base::testing::seqInv;
+using simulation_base::testing::seqMax;
+using simulation_base::testing::seqNrminf;
+using simulation_base::testing::seqPow;
+
 using simulation_base::FixedVector;
 using simulation_base::testing::TestHeap;
-namespace kernels = simulation_base::kernels;
 namespace id = simulation_base::message_id;
 
 using Vec = FixedVector<double>;
-
-std::string hex(double v) {
-    std::ostringstream out;
-    out << std::hexfloat << v << " (0x" << std::hex << bits(v) << ")";
-    return out.str();
-}
-
-::testing::AssertionResult sameBits(double got, double want) {
-    if (bits(got) == bits(want)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got " << hex(got) << ", want " << hex(want);
-}
-
-::testing::AssertionResult sameBits(const Vec& got, const Vec& want) {
-    if (got.size() != want.size()) {
-        return ::testing::AssertionFailure() << "length " << got.size() << ", want " << want.size();
-    }
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        if (bits(got[i]) != bits(want[i])) {
-            return ::testing::AssertionFailure()
-                   << "element " << i << ": got " << hex(got[i]) << ", want " << hex(want[i]);
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
-// --- The sequential definitions, one operation at a time in index order. ---
-// This file is compiled with -ffp-contract=off, so a * x + y is a rounded
-// product and then a rounded sum.
-
-void seqDiv(const Vec& x, Vec& y) {
-    for (std::size_t i = 0; i < x.size(); ++i) y[i] = x[i] / y[i];
-}
-void seqInv(Vec& x) {
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 1.0 / x[i];
-}
-void seqPow(Vec& x, double p) {
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::pow(x[i], p);
-}
-void seqAbs(Vec& x) {
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = fromBits(bits(x[i]) & 0x7FFFFFFFFFFFFFFF);
-}
-void seqMax(const Vec& x, Vec& y) {
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (x[i] > y[i]) y[i] = x[i];
-    }
-}
-void seqAxpy(double a, const Vec& x, Vec& y) {
-    for (std::size_t i = 0; i < x.size(); ++i) y[i] = a * x[i] + y[i];
-}
-double seqDot(const Vec& x, const Vec& y) {
-    double s = 0.0;
-    for (std::size_t i = 0; i < y.size(); ++i) s = s + x[i] * y[i];
-    return s;
-}
-double seqNrminf(const Vec& x) {
-    double m = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double v = fromBits(bits(x[i]) & 0x7FFFFFFFFFFFFFFF);
-        if (!(m > v)) m = v;
-    }
-    return m;
-}
+using Path = simulation_base::testing::KernelPath;
 
 // --- Where two NaNs meet. ---
 // IEEE 754 leaves open which NaN x + y or x * y returns when both operands are
@@ -153,46 +104,9 @@ bool oneOfTheNaNs(double got, const std::vector<double>& inputs) {
     return ::testing::AssertionFailure() << "got " << hex(got) << ", want " << hex(want);
 }
 
-// --- Instruction-set paths. ---
-// "library" is the exported entry points, whichever path the library chose
-// for this CPU; the others call one path of src/kernels/paths.hpp
-// directly: every path compiled for this architecture, each run where the CPU
-// has it. dvpow, dvdot and dvnrm2 have one version for all CPUs.
-
-struct Path {
-    const char* name;
-    const kernels::Path* raw;  // nullptr: the exported entry points
-
-    bool available() const { return raw == nullptr || raw->available(); }
-    void div(const Vec& x, Vec& y) const {
-        raw ? raw->divide(x.data(), y.data(), x.size()) : simulation_base::dvdiv(x, y);
-    }
-    void inv(Vec& x) const { raw ? raw->invert(x.data(), x.size()) : simulation_base::dvinv(x); }
-    void abs(Vec& x) const { raw ? raw->absolute(x.data(), x.size()) : simulation_base::dvabs(x); }
-    void max(const Vec& x, Vec& y) const {
-        raw ? raw->maximum(x.data(), y.data(), x.size()) : simulation_base::dvmax(x, y);
-    }
-    void axpy(double a, const Vec& x, Vec& y) const {
-        raw ? raw->axpy(a, x.data(), y.data(), x.size()) : simulation_base::dvaxpy(a, x, y);
-    }
-    double nrminf(const Vec& x) const {
-        return raw ? raw->normInf(x.data(), x.size()) : simulation_base::dvnrminf(x);
-    }
-};
-
-std::vector<Path> allPaths() {
-    std::vector<Path> paths = {{"library", nullptr}};
-    for (const kernels::Path& raw : kernels::kPaths) paths.push_back({raw.name, &raw});
-    return paths;
-}
-
-void PrintTo(const Path& path, std::ostream* out) { *out << path.name; }
-
 class DenseKernelPath : public ::testing::TestWithParam<Path> {
 protected:
-    void SetUp() override {
-        if (!GetParam().available()) GTEST_SKIP() << "the CPU lacks " << GetParam().name;
-    }
+    void SetUp() override { simulation_base::testing::skipUnlessTheCpuRuns(GetParam()); }
 
     /// Every operand comes from the test heap, whose guard after each block
     /// fails the test when a path writes past the end of its vector.
@@ -509,7 +423,8 @@ double identityValue(Mix mix, std::size_t i, SplitMix64& rng) {
             exponent = (pick >> 32) % 2047;
             break;
         case Mix::special:
-            if (pick % 3 == 0) return fromBits(kIdentitySpecials[(pick >> 8) % std::size(kIdentitySpecials)]);
+            if (pick % 3 == 0)
+                return fromBits(kIdentitySpecials[(pick >> 8) % std::size(kIdentitySpecials)]);
             break;
         case Mix::cancelling:  // large terms of both signs, each followed by its negation
             exponent = 1023 + 40 + (pick >> 32) % 20;
@@ -525,7 +440,8 @@ Vec identityVector(Mix mix, std::size_t n, SplitMix64& rng) {
     Vec v(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         v[i] = identityValue(mix, i, rng);
-        if (mix == Mix::cancelling && i % 2 == 1) v[i] = fromBits(bits(v[i - 1]) ^ 0x8000000000000000);
+        if (mix == Mix::cancelling && i % 2 == 1)
+            v[i] = fromBits(bits(v[i - 1]) ^ 0x8000000000000000);
     }
     return v;
 }
@@ -538,8 +454,8 @@ KernelDigests identityDigests(const Path& path) {
     Digest div, inv, abs, max, axpy, dot, nrm2, nrminf;
     SplitMix64 rng(0x5EED0F0B175);
     for (Mix mix : {Mix::ordinary, Mix::wideRange, Mix::special, Mix::cancelling}) {
-        for (std::size_t n : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 16u, 17u, 31u, 64u, 99u, 256u, 1000u,
-                              4097u, 5003u}) {
+        for (std::size_t n :
+             {0u, 1u, 2u, 3u, 5u, 8u, 13u, 16u, 17u, 31u, 64u, 99u, 256u, 1000u, 4097u, 5003u}) {
             const Vec x = identityVector(mix, n, rng);
             const Vec y = mix == Mix::cancelling ? Vec(n, 1.0) : identityVector(mix, n, rng);
             const double a = identityValue(mix == Mix::cancelling ? Mix::ordinary : mix, 0, rng);
@@ -563,7 +479,7 @@ KernelDigests identityDigests(const Path& path) {
             nrminf.add(path.nrminf(x));
         }
     }
-    return {div.value(), inv.value(), abs.value(), max.value(),
+    return {div.value(),  inv.value(), abs.value(),  max.value(),
             axpy.value(), dot.value(), nrm2.value(), nrminf.value()};
 }
 

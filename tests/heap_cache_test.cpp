@@ -230,11 +230,12 @@ struct ScriptedCLibrary {
     int elsewhere = 0;
 
     void* placedBlock() {
+        const auto allocate = [this] {
+            releasedBeforeRequest.push_back(released.size());
+            return next < blocks.size() ? blocks[next++] : nullptr;
+        };
         return vantor::detail::well_placed_block(
-            [this] {
-                releasedBeforeRequest.push_back(released.size());
-                return next < blocks.size() ? blocks[next++] : nullptr;
-            },
+            allocate(), allocate,
             [](void* block) { return reinterpret_cast<std::uintptr_t>(block) % 4096 == 64; },
             [this](void* block) { released.push_back(block); },
             [this] {

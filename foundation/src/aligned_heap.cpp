@@ -93,12 +93,12 @@ void unmap_all(void* const* blocks, std::size_t count) noexcept {
 }
 
 // A block of exactly `bytes` from the C library that release will not take
-// for a mapped one; mapped itself in the rare case that the C library keeps
-// placing blocks where mapped ones start.
-void* c_library_block(std::size_t bytes) noexcept {
+// for a mapped one, given the C library's first answer; mapped itself in the
+// rare case that the C library keeps placing blocks where mapped ones start.
+void* c_library_block(std::size_t bytes, void* first) noexcept {
     return detail::well_placed_block(
-        [bytes] { return os::c_library_allocate(bytes, aligned_heap::alignment); }, is_mapped,
-        os::c_library_release, [bytes] { return mapped_block(bytes); });
+        first, [bytes] { return os::c_library_allocate(bytes, aligned_heap::alignment); },
+        is_mapped, os::c_library_release, [bytes] { return mapped_block(bytes); });
 }
 
 // Fork handlers: the thread that forks holds the cache's lock across the
@@ -151,6 +151,35 @@ void* cached_or_mapped_block(std::size_t bytes) noexcept {
     return mapped_block(bytes);
 }
 
+// The paths of the cache on, out of line, so that the small blocks' path
+// stays a test and a call into the C library.
+[[gnu::noinline]] void* large_block(std::size_t bytes) noexcept {
+    if (void* block = cached_or_mapped_block(bytes)) return block;
+    return drain_cache() == 0 ? nullptr : mapped_block(bytes);
+}
+
+// A small block that the C library placed like a mapped one, or none.
+[[gnu::noinline]] void* small_block_again(std::size_t bytes, void* first) noexcept {
+    void* block = first == nullptr ? nullptr : c_library_block(bytes, first);
+    if (block != nullptr || drain_cache() == 0) return block;
+    return c_library_block(bytes, os::c_library_allocate(bytes, aligned_heap::alignment));
+}
+
+// Keeps a mapped block, or unmaps it and whatever it pushes out.
+[[gnu::noinline]] void keep_mapped(void* block, std::size_t budget) noexcept {
+    // Kept blocks are poisoned under AddressSanitizer, before another thread
+    // can take this one: a use after release is reported as a use after
+    // poison. Blocks are unpoisoned again just before they are unmapped.
+    const std::size_t size = usable_size(block);
+    detail::poison(block, size);
+    void* handBack[detail::block_cache::kSlots + 1];
+    const std::size_t count = cache.keep(block, size, budget, handBack);
+    if (count == detail::block_cache::kAlreadyKept) {
+        os::stop_process("vantor::aligned_heap::release: block released twice");
+    }
+    unmap_all(handBack, count);
+}
+
 }  // namespace
 
 std::atomic<aligned_heap*> aligned_heap::instance{&default_heap.heap};
@@ -167,10 +196,10 @@ void aligned_heap::release(void* block) { os::c_library_release(block); }
 // only with the cache empty.
 void* system_aligned_heap::allocate(std::size_t bytes) {
     if (cache_budget() == 0) return os::c_library_allocate(bytes, alignment);
-    const bool large = bytes >= detail::kCachedBlockMin;
-    void* block = large ? cached_or_mapped_block(bytes) : c_library_block(bytes);
-    if (block != nullptr || drain_cache() == 0) return block;
-    return large ? mapped_block(bytes) : c_library_block(bytes);
+    if (bytes >= detail::kCachedBlockMin) return large_block(bytes);
+    void* const block = os::c_library_allocate(bytes, alignment);
+    if (block != nullptr && !is_mapped(block)) return block;
+    return small_block_again(bytes, block);
 }
 
 void system_aligned_heap::release(void* block) {
@@ -180,17 +209,7 @@ void system_aligned_heap::release(void* block) {
         os::c_library_release(block);
         return;
     }
-    // Kept blocks are poisoned under AddressSanitizer, before another thread
-    // can take this one: a use after release is reported as a use after
-    // poison. Blocks are unpoisoned again just before they are unmapped.
-    const std::size_t size = usable_size(block);
-    detail::poison(block, size);
-    void* handBack[detail::block_cache::kSlots + 1];
-    const std::size_t count = cache.keep(block, size, budget, handBack);
-    if (count == detail::block_cache::kAlreadyKept) {
-        os::stop_process("vantor::aligned_heap::release: block released twice");
-    }
-    unmap_all(handBack, count);
+    keep_mapped(block, budget);
 }
 
 aligned_heap* aligned_heap::set_instance(aligned_heap* heap) noexcept {

@@ -11,16 +11,17 @@ namespace vantor::detail {
 /// The blocks held back, at most, before the request goes elsewhere.
 constexpr int kMaxMisplacedBlocks = 8;
 
-/// A block from `allocate()` for which `misplaced(block)` is false, or
-/// nullptr when `allocate()` gives nullptr. Rarely the C library places a
+/// A block for which `misplaced(block)` is false, starting from `first`, the
+/// answer of a first call of `allocate()`; or nullptr when `allocate()` gives
+/// nullptr. Rarely the C library places a
 /// block where a mapped one would start: such a block is held while the next
 /// is asked for, so that one lands elsewhere, and all of them are given back
 /// with `release(block)` afterwards. When kMaxMisplacedBlocks + 1 blocks in a
 /// row are misplaced, the last is given back too and `elsewhere()` answers.
 template <class Allocate, class Misplaced, class Release, class Elsewhere>
-void* well_placed_block(Allocate allocate, Misplaced misplaced, Release release,
+void* well_placed_block(void* first, Allocate allocate, Misplaced misplaced, Release release,
                         Elsewhere elsewhere) noexcept {
-    void* block = allocate();
+    void* block = first;
     if (block == nullptr || !misplaced(block)) return block;
     void* held[kMaxMisplacedBlocks];
     int count = 0;

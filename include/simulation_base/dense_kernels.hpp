@@ -8,18 +8,26 @@
 /// instructions are used only where they give the same bits. No kernel
 /// allocates; the same vector may be passed as both operands.
 ///
+/// Floating-point environment: any rounding mode, which the kernels follow and
+/// never change. Flush-to-zero, denormals-are-zero and the like (MXCSR FTZ/DAZ,
+/// FPCR FZ/DN, FPSCR NI), where the calling thread has them on, are off for
+/// the call and on again afterwards, so the bits are the default mode's; the
+/// check costs a read of the control register per call. A kernel raises the
+/// invalid flag, or traps where FE_INVALID is unmasked, only where its
+/// sequential definition does (a NaN compared in dvmax and dvnrminf, 0/0 and
+/// the like in the arithmetic); the flags raised stay raised.
+///
 /// Two-operand kernels compare the lengths first and, on a mismatch, touch no
 /// element and call throwInconsistentSizeException(). With equal lengths no
 /// kernel throws.
 ///
 /// Speed: the element-wise kernels and dvnrminf run on the CPU's vector unit:
-/// on x86-64 SSE2, or AVX2 where the CPU has it (AVX-512 for dvnrminf where it
-/// has that), chosen once by the dynamic linker when the library is loaded;
-/// NEON on aarch64, VSX on ppc64le. They are bound by memory bandwidth, or by
-/// the divider for dvdiv and dvinv. dvdot and dvnrm2 add in index order into
-/// one accumulator and so cost one floating-point add latency per element
-/// (about 1 ns), several times the time of a reordered sum; dvpow costs one
-/// call of pow per element.
+/// on x86-64 SSE2, or AVX2 where the CPU has it (AVX-512 for dvnrminf where
+/// it has that), chosen once, on the first call; NEON on aarch64, VSX on
+/// ppc64le. They are bound by memory bandwidth, or by the divider for dvdiv
+/// and dvinv. dvdot and dvnrm2 add in index order into one accumulator and so
+/// cost one floating-point add latency per element (about 1 ns), several
+/// times the time of a reordered sum; dvpow costs one call of pow per element.
 #ifndef SIMULATION_BASE_DENSE_KERNELS_HPP
 #define SIMULATION_BASE_DENSE_KERNELS_HPP
 

@@ -15,6 +15,13 @@
 /// counts as backwards, and a NaN at either end makes the span backwards:
 /// [2, NaN, 0] and [NaN, NaN] are spans, [0, NaN, 2] is not.
 ///
+/// The constructors, direction() and distance() work with flush-to-zero and
+/// denormals-are-zero off, whatever the calling thread has on (so 5e-324 is
+/// not 0.0 to them); distance() rounds in the current rounding mode. The
+/// vector constructor raises the invalid flag (or traps, where FE_INVALID is
+/// unmasked) only where its ordered rule compares a NaN: [0, 1, 0.5, NaN, 2]
+/// is rejected at step 2 and raises nothing.
+///
 /// A span is validated once, when it is built; afterwards its points change
 /// only by assigning another span. Every point reads back with the bits the
 /// caller passed, signed zeros and NaN payloads included.

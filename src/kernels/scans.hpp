@@ -4,8 +4,8 @@
 // Private to the library. Valid input is the common case, so SparsityPattern
 // and Tspan first check every rule at once with these scans; only when one
 // answers "some rule fails" does the ordered pass run, to name the first
-// fault. Each scan is a loop without early exits or branches on the data, so
-// the compiler vectorises it for the instruction set of the path that
+// fault. Each scan's inner loop has no early exit and no branch on the data,
+// so the compiler vectorises it for the instruction set of the path that
 // instantiates it (paths.hpp): the baseline x86-64 target has no 64-bit
 // vector comparison and AVX2 has one, which is why the scans have paths.
 #ifndef SIMULATION_BASE_SRC_KERNELS_SCANS_HPP
@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace simulation_base::kernels::scan {
 
@@ -65,21 +66,74 @@ SIMULATION_BASE_SCAN std::uint64_t descentsAtStarts(const std::int64_t* ir, cons
     return count;
 }
 
-// Whether every step of t[0 .. n - 1] passes both tests of Tspan's ordered
-// loop, for the direction d: forwards exactly when each point lies above the
-// one before; backwards exactly when none lies at or above it (the ordered
-// loop lets a step with a NaN pass backwards, and so does this, since every
-// comparison with a NaN is false).
-SIMULATION_BASE_SCAN bool allStepsHold(const double* t, std::size_t n, double d) {
+// The NaN test keeps kLanesAhead independent accumulators: one would be a
+// chain of dependent ORs, one vector per cycle at best; with these the
+// compiler vectorises it into several vector accumulators (four on the AVX2
+// path). (The comparisons below are left as one plain loop: split in the
+// same way, GCC 12 no longer vectorises them.)
+constexpr std::size_t kLanesAhead = 16;
+
+// Not 0 when one of t[0 .. n - 1] is a NaN, found by the bits alone, so it
+// raises no flag whatever the NaN: with the sign bit cleared, the bits of a
+// NaN and of nothing else lie above those of +inf, and adding 2^52 - 1 sets
+// bit 63 in exactly those.
+SIMULATION_BASE_SCAN std::uint64_t nanBit(const double* p) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, p, sizeof b);
+    return (b & 0x7FFFFFFFFFFFFFFF) + 0x000FFFFFFFFFFFFF;
+}
+
+SIMULATION_BASE_SCAN std::uint64_t anyNaN(const double* t, std::size_t n) {
+    std::uint64_t any[kLanesAhead] = {};
+    std::size_t i = 0;
+    for (; i + kLanesAhead <= n; i += kLanesAhead) {
+        for (std::size_t k = 0; k < kLanesAhead; ++k) any[k] |= nanBit(t + i + k);
+    }
+    for (; i < n; ++i) any[0] |= nanBit(t + i);
+    std::uint64_t all = 0;
+    for (std::uint64_t a : any) all |= a;
+    return all >> 63;
+}
+
+// Not 0 when a step i = from .. to - 1 fails one of the two tests of Tspan's
+// ordered loop for the direction d: forwards, t[i] > t[i - 1] must hold;
+// backwards, t[i] >= t[i - 1] must not (with t[i] == t[i - 1] that is both
+// tests). REQUIRES: no NaN among t[from - 1 .. to - 1], so that no
+// comparison raises a flag.
+SIMULATION_BASE_SCAN std::uint64_t stepsFail(const double* t, std::size_t from, std::size_t to,
+                                             double d) {
     std::uint64_t failed = 0;
     if (d > 0.0) {
-        for (std::size_t i = 1; i < n; ++i) {
+        for (std::size_t i = from; i < to; ++i) {
             failed |= static_cast<std::uint64_t>(!(t[i] > t[i - 1]));
         }
     } else {
-        for (std::size_t i = 1; i < n; ++i) failed |= static_cast<std::uint64_t>(t[i] >= t[i - 1]);
+        for (std::size_t i = from; i < to; ++i) {
+            failed |= static_cast<std::uint64_t>(t[i] >= t[i - 1]);
+        }
     }
-    return failed == 0;
+    return failed;
+}
+
+// The points per block of allStepsHold: 4 KiB, so that the comparisons read
+// the block again from the L1 cache right after the NaN test.
+constexpr std::size_t kStepBlock = 512;
+
+// Whether t[0 .. n - 1] holds no NaN and every step passes both tests of
+// Tspan's ordered loop for the direction d; false sends the constructor to
+// that loop. A NaN sends it there too: the loop compares only up to the
+// first failing step, and a comparison with a NaN raises the invalid flag
+// (or traps, where the caller has unmasked it), so only the loop knows
+// whether the definition raises it. This scan raises nothing: each block is
+// tested for NaNs by its bits before any of its points is compared.
+// REQUIRES: n >= 1.
+SIMULATION_BASE_SCAN bool allStepsHold(const double* t, std::size_t n, double d) {
+    for (std::size_t lo = 0; lo < n; lo += kStepBlock) {
+        const std::size_t hi = n - lo > kStepBlock ? lo + kStepBlock : n;
+        if (anyNaN(t + lo, hi - lo) != 0) return false;
+        if (stepsFail(t, lo == 0 ? 1 : lo, hi, d) != 0) return false;
+    }
+    return true;
 }
 
 #undef SIMULATION_BASE_SCAN

@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: Apache-2.0
+// IeeeMode: the calling thread's floating-point unit in IEEE mode for the
+// life of one call into the library.
+//
+// Private to the library. Any library in the process built with -ffast-math
+// can switch on flush-to-zero and denormals-are-zero for the whole process
+// at load, and a caller may set them on purpose. Under them a subnormal
+// operand reads as zero and a subnormal result becomes zero, so the kernels
+// would compute other bits, depending on the path and the length (the tails
+// and the vector loops see the same values, but 0 < subnormal comparisons and
+// the maximum differ), and the validating constructors would find equal
+// neighbours in [0, 5e-324]. Every entry point that does floating-point work
+// therefore holds an IeeeMode while it works:
+//
+//   x86-64 (Linux, Windows)  MXCSR: FTZ (bit 15) and DAZ (bit 6).
+//   aarch64                  FPCR: FZ (bit 24), DN (bit 25, NaN operands give
+//                            the default NaN, not their own), and with
+//                            FEAT_AFP FIZ (bit 0, inputs flushed) and AH
+//                            (bit 1, alternate handling: another flush rule,
+//                            fabs and negation keep a NaN's sign). Those two
+//                            read as zero on CPUs without the feature.
+//   ppc64                    FPSCR: NI (non-IEEE mode, bit 29 in the
+//                            numbering of mtfsb0).
+//   s390x, riscv64, others   no such mode: nothing to do.
+//
+// Only those bits are touched: the rounding mode, the trap enables and the
+// exception flags stay the caller's, so results follow the current rounding
+// mode and every flag the work raises reaches the caller. Reading the
+// register costs a few cycles; writing it (much more on some CPUs) happens
+// only when one of the bits is on, then once to clear and once to restore.
+// The destructor restores the bits on every way out, a throw included.
+#ifndef SIMULATION_BASE_SRC_IEEE_MODE_HPP
+#define SIMULATION_BASE_SRC_IEEE_MODE_HPP
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__aarch64__) || defined(__powerpc64__)
+#define SIMULATION_BASE_HAVE_NON_IEEE_MODES 1
+#else
+#define SIMULATION_BASE_HAVE_NON_IEEE_MODES 0
+#endif
+
+namespace simulation_base::detail {
+
+namespace fp_mode {
+
+#if defined(__x86_64__)
+using Register = std::uint32_t;
+constexpr Register kNonIeeeBits = 0x8040;  // FTZ | DAZ
+
+// stmxcsr and ldmxcsr as volatile asm with a memory clobber: the compiler
+// neither moves loads and stores across them nor drops them.
+inline Register read() noexcept {
+    Register csr = 0;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(csr) : : "memory");
+    return csr;
+}
+inline void setBits(Register bits) noexcept {
+    Register csr = read() | bits;
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(csr) : "memory");
+}
+inline void clearBits(Register bits) noexcept {
+    Register csr = read() & ~bits;
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(csr) : "memory");
+}
+#elif defined(__aarch64__)
+using Register = std::uint64_t;
+constexpr Register kNonIeeeBits = (Register{1} << 24) | (Register{1} << 25) | 0x3;  // FZ DN AH FIZ
+
+inline Register read() noexcept {
+    Register fpcr = 0;
+    __asm__ __volatile__("mrs %0, fpcr" : "=r"(fpcr) : : "memory");
+    return fpcr;
+}
+inline void write(Register fpcr) noexcept {
+    __asm__ __volatile__("msr fpcr, %0" : : "r"(fpcr) : "memory");
+}
+inline void setBits(Register bits) noexcept { write(read() | bits); }
+inline void clearBits(Register bits) noexcept { write(read() & ~bits); }
+#elif defined(__powerpc64__)
+using Register = std::uint64_t;
+constexpr Register kNonIeeeBits = 0x4;  // NI, FPSCR bit 61 (bit 29 of its low word)
+
+// The FPSCR holds the exception flags beside the modes, so only its lowest
+// field (XE, NI and the rounding mode) is written back, from the image just
+// read with NI changed: flags raised meanwhile stay raised. (mtfsf, as the C
+// library's fesetenv uses; qemu ignores mtfsb0/mtfsb1 on NI.)
+inline Register read() noexcept {
+    double image = 0.0;
+    __asm__ __volatile__("mffs %0" : "=d"(image) : : "memory");
+    Register fpscr = 0;
+    std::memcpy(&fpscr, &image, sizeof fpscr);
+    return fpscr;
+}
+inline void writeLowestField(Register fpscr) noexcept {
+    double image = 0.0;
+    std::memcpy(&image, &fpscr, sizeof image);
+    __asm__ __volatile__("mtfsf 1,%0" : : "d"(image) : "memory");
+}
+inline void setBits(Register bits) noexcept { writeLowestField(read() | bits); }
+inline void clearBits(Register bits) noexcept { writeLowestField(read() & ~bits); }
+#else
+using Register = std::uint32_t;
+constexpr Register kNonIeeeBits = 0;
+inline Register read() noexcept { return 0; }
+inline void setBits(Register) noexcept {}
+inline void clearBits(Register) noexcept {}
+#endif
+
+// The slow path out of line, so the common case stays a read and a test.
+[[gnu::noinline, gnu::cold]] inline void leave(Register bits) noexcept { clearBits(bits); }
+[[gnu::noinline, gnu::cold]] inline void restore(Register bits) noexcept { setBits(bits); }
+
+}  // namespace fp_mode
+
+class IeeeMode {
+public:
+    IeeeMode() noexcept : saved_(fp_mode::read() & fp_mode::kNonIeeeBits) {
+        if (__builtin_expect(saved_ != 0, 0)) fp_mode::leave(saved_);
+    }
+    ~IeeeMode() {
+        if (__builtin_expect(saved_ != 0, 0)) fp_mode::restore(saved_);
+    }
+    IeeeMode(const IeeeMode&) = delete;
+    IeeeMode& operator=(const IeeeMode&) = delete;
+
+    // `v`, computed before the mode is restored. Arithmetic whose operands
+    // and result stay in registers may otherwise be scheduled past the
+    // restoring instruction (the compiler does not know that it reads the
+    // mode); kernels that store their results to memory need no such fence.
+    static double computed(double v) noexcept {
+#if SIMULATION_BASE_HAVE_NON_IEEE_MODES
+        __asm__ __volatile__("" : "+m"(v));
+#endif
+        return v;
+    }
+
+private:
+    fp_mode::Register saved_;  // the non-IEEE bits that were on, now off
+};
+
+}  // namespace simulation_base::detail
+
+#endif  // SIMULATION_BASE_SRC_IEEE_MODE_HPP

@@ -1,0 +1,585 @@
+// SPDX-License-Identifier: Apache-2.0
+// The caller's floating-point environment: the dense kernels and Tspan give
+// the default mode's bits and verdicts with the CPU's non-IEEE modes on
+// (flush-to-zero, denormals-are-zero and their kin), trap nowhere with the
+// invalid exception unmasked where their definitions raise no invalid flag,
+// and follow each rounding mode as their definitions do in that mode.
+//
+// This file is compiled with -frounding-math: the definitions it evaluates
+// under a directed rounding mode must not be folded or moved across the
+// change of mode.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "expectations.hpp"
+#include "float_modes.hpp"
+#include "ieee_mode.hpp"
+#include "kernel_definitions.hpp"
+#include "kernels/paths.hpp"
+#include "simulation_base/dense_kernels.hpp"
+#include "simulation_base/tspan.hpp"
+#include "test_values.hpp"
+
+namespace {
+
+namespace sb = simulation_base;
+namespace id = simulation_base::message_id;
+using sb::Tspan;
+using sb::testing::bits;
+using sb::testing::fromBits;
+using sb::testing::KernelPath;
+using sb::testing::NonIeeeModes;
+using sb::testing::RoundingMode;
+using sb::testing::sameBits;
+using sb::testing::settled;
+using sb::testing::TrappingInvalid;
+using Vec = sb::FixedVector<double>;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kSignallingNaN = fromBits(0x7FF0000000000123u);
+constexpr double kSmallestSubnormal = 0x1p-1074;
+
+bool invalidRaised() { return std::fetestexcept(FE_INVALID) != 0; }
+
+bool anyNaN(const Vec& v) {
+    for (double e : v) {
+        if (std::isnan(e)) return true;
+    }
+    return false;
+}
+
+// --- Operands. ---
+// ordinary: moderate exponents. subnormal: subnormals, the smallest normals,
+// zeros and values near 1, so that quotients, products and sums land among
+// the subnormals and comparisons meet them. special: the subnormal mix with
+// infinities and NaNs (payloads and a signalling one) among them.
+enum class Values { ordinary, subnormal, special };
+
+double element(Values kind, std::mt19937_64& rng) {
+    const std::uint64_t r = rng();
+    const std::uint64_t sign = r & 0x8000000000000000u;
+    const std::uint64_t mantissa = r & 0x000FFFFFFFFFFFFFu;
+    const std::uint64_t pick = rng() % 8;
+    std::uint64_t exponent = 1023 - 20 + (r >> 52) % 41;
+    if (kind != Values::ordinary) {
+        if (pick < 3) exponent = 0;                      // subnormal
+        if (pick == 3) exponent = 1 + (r >> 52) % 2;     // the smallest normals
+        if (pick == 4) return fromBits(sign);            // a signed zero
+        if (pick >= 5) exponent = 1022 + (r >> 52) % 3;  // near 1
+    }
+    if (kind == Values::special && rng() % 6 == 0) {
+        const double specials[] = {kInf, -kInf, kNaN, fromBits(0xFFF800000000BEEFu),
+                                   kSignallingNaN};
+        return specials[rng() % 5];
+    }
+    return fromBits(sign | (exponent << 52) | mantissa);
+}
+
+Vec operand(Values kind, std::size_t n, std::mt19937_64& rng) {
+    Vec v(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) v[i] = element(kind, rng);
+    return v;
+}
+
+// Around the vector widths of every path (2, 4 and 8 lanes, main loops of
+// four vectors, the infinity norm's 32-element step and its long-operand
+// loop beyond 4096), with tails of every kind.
+const std::size_t kLengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,   15,   16,
+                                17, 31, 32, 33, 40, 63, 64, 65, 129, 1001, 4099};
+
+// Calls `check(x, y)` for each length and a few operand pairs of `kind`.
+template <class Check>
+void forEachOperandPair(Values kind, Check check) {
+    std::mt19937_64 rng(0xF10A7 + static_cast<unsigned>(kind));
+    for (std::size_t n : kLengths) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(::testing::Message() << "n " << n << ", round " << round);
+            const Vec x = operand(kind, n, rng);
+            const Vec y = operand(kind, n, rng);
+            check(x, y);
+            if (::testing::Test::HasFailure()) return;  // one report, not thousands
+        }
+    }
+}
+
+// --- The nine kernels as one table. ---
+// A raw path runs inside the library's IeeeMode, as the exported entry point
+// that dispatches to it does; "library" is the exported entry points
+// themselves. dvpow, dvdot and dvnrm2 have one version for every path.
+
+template <class Call>
+void onPath(const KernelPath& path, Call call) {
+    if (path.raw == nullptr) {
+        call();
+    } else {
+        const sb::detail::IeeeMode ieee;
+        call();
+    }
+}
+
+struct KernelRow {
+    const char* name;
+    bool nanBitsExact;  // NaN operands give the definition's very NaN bits
+    bool compares;      // the definition compares operands: a NaN among them raises invalid
+    Vec (*run)(const KernelPath& path, const Vec& x, const Vec& y);
+    Vec (*definition)(const Vec& x, const Vec& y);
+};
+
+Vec one(double v) { return Vec(1, v); }
+
+// x[i] = pow(x[i], p) on the path, and by the definition.
+Vec runPow(const KernelPath& path, const Vec& x, double p) {
+    Vec r = x;
+    onPath(path,
+           [&] { path.raw ? sb::kernels::common::power(r.data(), r.size(), p) : sb::dvpow(r, p); });
+    return r;
+}
+Vec definePow(const Vec& x, double p) {
+    Vec r = x;
+    sb::testing::seqPow(r, p);
+    return r;
+}
+
+const KernelRow kKernels[] = {
+    {"dvdiv", true, false,
+     [](const KernelPath& p, const Vec& x, const Vec& y) {
+         Vec r = y;
+         onPath(p, [&] { p.div(x, r); });
+         return r;
+     },
+     [](const Vec& x, const Vec& y) {
+         Vec r = y;
+         sb::testing::seqDiv(x, r);
+         return r;
+     }},
+    {"dvinv", true, false,
+     [](const KernelPath& p, const Vec& x, const Vec&) {
+         Vec r = x;
+         onPath(p, [&] { p.inv(r); });
+         return r;
+     },
+     [](const Vec& x, const Vec&) {
+         Vec r = x;
+         sb::testing::seqInv(r);
+         return r;
+     }},
+    {"dvpow p = 3", true, false,
+     [](const KernelPath& p, const Vec& x, const Vec&) { return runPow(p, x, 3.0); },
+     [](const Vec& x, const Vec&) { return definePow(x, 3.0); }},
+    {"dvpow p = 0.5", true, false,
+     [](const KernelPath& p, const Vec& x, const Vec&) { return runPow(p, x, 0.5); },
+     [](const Vec& x, const Vec&) { return definePow(x, 0.5); }},
+    {"dvabs", true, false,
+     [](const KernelPath& p, const Vec& x, const Vec&) {
+         Vec r = x;
+         onPath(p, [&] { p.abs(r); });
+         return r;
+     },
+     [](const Vec& x, const Vec&) {
+         Vec r = x;
+         sb::testing::seqAbs(r);
+         return r;
+     }},
+    {"dvmax", true, true,
+     [](const KernelPath& p, const Vec& x, const Vec& y) {
+         Vec r = y;
+         onPath(p, [&] { p.max(x, r); });
+         return r;
+     },
+     [](const Vec& x, const Vec& y) {
+         Vec r = y;
+         sb::testing::seqMax(x, r);
+         return r;
+     }},
+    // Where two NaNs meet in a sum or product, which one comes out is open
+    // (dense_kernels_test.cpp covers that); these rows get NaN-free operands.
+    {"dvaxpy", false, false,
+     [](const KernelPath& p, const Vec& x, const Vec& y) {
+         Vec r = y;
+         const double a = x.empty() ? 0.5 : x[0];
+         onPath(p, [&] { p.axpy(a, x, r); });
+         return r;
+     },
+     [](const Vec& x, const Vec& y) {
+         Vec r = y;
+         sb::testing::seqAxpy(x.empty() ? 0.5 : x[0], x, r);
+         return r;
+     }},
+    {"dvdot", false, false,
+     [](const KernelPath& p, const Vec& x, const Vec& y) {
+         double s = 0.0;
+         onPath(p, [&] {
+             s = p.raw ? sb::kernels::common::dot(x.data(), y.data(), y.size()) : sb::dvdot(x, y);
+         });
+         return one(s);
+     },
+     [](const Vec& x, const Vec& y) { return one(sb::testing::seqDot(x, y)); }},
+    {"dvnrm2", false, false,
+     [](const KernelPath& p, const Vec& x, const Vec&) {
+         double s = 0.0;
+         onPath(p, [&] {
+             s = p.raw ? std::sqrt(sb::kernels::common::dot(x.data(), x.data(), x.size()))
+                       : sb::dvnrm2(x);
+         });
+         return one(s);
+     },
+     [](const Vec& x, const Vec&) { return one(std::sqrt(sb::testing::seqDot(x, x))); }},
+    {"dvnrminf", true, true,
+     [](const KernelPath& p, const Vec& x, const Vec&) {
+         double m = 0.0;
+         onPath(p, [&] { m = p.nrminf(x); });
+         return one(m);
+     },
+     [](const Vec& x, const Vec&) { return one(sb::testing::seqNrminf(x)); }},
+};
+
+class KernelEnvironment : public ::testing::TestWithParam<KernelPath> {
+protected:
+    void SetUp() override { sb::testing::skipUnlessTheCpuRuns(GetParam()); }
+};
+
+// The issue that made these tests: under flush-to-zero, dvnrminf of n copies
+// of the largest subnormal returned it for some lengths and zero for others,
+// dvabs returned it unchanged and dvmax returned zero.
+TEST_P(KernelEnvironment, NonIeeeModesOnGiveTheDefaultModesBits) {
+    if (NonIeeeModes::names() == nullptr) GTEST_SKIP() << "this architecture has no such mode";
+    if (!NonIeeeModes::settable()) GTEST_SKIP() << NonIeeeModes::names() << " cannot be set here";
+    {
+        const NonIeeeModes modes;
+        RecordProperty("flushes", NonIeeeModes::flushes() ? "yes" : "no (emulator or checker)");
+    }
+    // Round-to-nearest, and downwards: switching the modes must leave the
+    // rounding mode as the caller set it.
+    for (int rounding : {FE_TONEAREST, FE_DOWNWARD}) {
+        for (const KernelRow& row : kKernels) {
+            for (Values kind : {Values::subnormal, Values::special}) {
+                if (kind == Values::special && !row.nanBitsExact) continue;
+                SCOPED_TRACE(::testing::Message()
+                             << row.name << ", values " << static_cast<int>(kind)
+                             << ", rounding mode " << rounding);
+                forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
+                    const RoundingMode mode(rounding);
+                    ASSERT_TRUE(mode.set());
+                    const Vec want = row.definition(x, y);  // without the modes
+                    const NonIeeeModes modes;
+                    const Vec got = row.run(GetParam(), x, y);
+                    EXPECT_TRUE(NonIeeeModes::on())
+                        << "the call did not restore " << NonIeeeModes::names();
+                    EXPECT_EQ(std::fegetround(), rounding) << "the call changed the rounding mode";
+                    EXPECT_TRUE(sameBits(got, want));
+                });
+            }
+        }
+    }
+    const Vec largestSubnormal(40, fromBits(0x000FFFFFFFFFFFFFu));
+    for (const KernelRow& row : kKernels) {
+        SCOPED_TRACE(row.name);
+        const Vec want = row.definition(largestSubnormal, largestSubnormal);
+        const NonIeeeModes modes;
+        EXPECT_TRUE(sameBits(row.run(GetParam(), largestSubnormal, largestSubnormal), want));
+    }
+}
+
+// With FE_INVALID unmasked, a kernel may trap only where its definition
+// raises the invalid flag: on a NaN compared (dvmax, dvnrminf) or an
+// invalid operation (0/0, inf - inf, inf * 0, pow of a negative base). Every
+// operand pair is first run through the definition with the trap masked;
+// where it raises nothing, the kernel runs with the trap armed (a trap stops
+// the test program) and must raise nothing either. Where the CPU cannot trap,
+// the flag alone is checked.
+TEST_P(KernelEnvironment, NoInvalidTrapWhereTheDefinitionRaisesNone) {
+    std::size_t armedRuns = 0;
+    for (const KernelRow& row : kKernels) {
+        for (Values kind : {Values::ordinary, Values::subnormal, Values::special}) {
+            SCOPED_TRACE(::testing::Message() << row.name << ", values " << static_cast<int>(kind));
+            forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
+                std::feclearexcept(FE_ALL_EXCEPT);
+                const Vec want = row.definition(x, y);
+                // A comparison with a NaN raises invalid in C (and IEEE 754),
+                // though GCC 12 on POWER compiles the definition's > as a
+                // quiet compare: a NaN compared counts as raising.
+                if (invalidRaised() || (row.compares && (anyNaN(x) || anyNaN(y)))) return;
+                Vec got(0, 0.0);
+                bool raised = false;
+                {
+                    const TrappingInvalid trap;
+                    got = row.run(GetParam(), x, y);
+                    raised = invalidRaised();
+                    armedRuns += trap.armed() ? 1u : 0u;
+                }
+                EXPECT_FALSE(raised) << "the invalid flag, which the definition does not raise";
+                if (row.nanBitsExact || kind != Values::special) {
+                    EXPECT_TRUE(sameBits(got, want));
+                }
+            });
+        }
+    }
+    RecordProperty("runs_with_the_trap_armed", static_cast<int>(armedRuns));
+}
+
+// In each rounding mode, each kernel gives the bits its definition gives in
+// that mode. dvpow is compared with the C library's pow called in the same
+// mode: that shows the kernel keeps the mode and calls pow on each element,
+// not how well pow rounds.
+TEST_P(KernelEnvironment, EachRoundingModeAsTheDefinitionInThatMode) {
+    for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        for (const KernelRow& row : kKernels) {
+            for (Values kind : {Values::ordinary, Values::subnormal}) {
+                SCOPED_TRACE(::testing::Message() << row.name << ", rounding mode " << mode
+                                                  << ", values " << static_cast<int>(kind));
+                forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
+                    const RoundingMode rounding(mode);
+                    ASSERT_TRUE(rounding.set());
+                    const Vec want = row.definition(x, y);
+                    const Vec got = row.run(GetParam(), x, y);
+                    EXPECT_EQ(std::fegetround(), mode) << "the call changed the rounding mode";
+                    EXPECT_TRUE(sameBits(got, want));
+                });
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, KernelEnvironment, ::testing::ValuesIn(sb::testing::allPaths()),
+                         [](const ::testing::TestParamInfo<KernelPath>& param) {
+                             return std::string(param.param.name);
+                         });
+
+// --- Tspan. ---
+
+using Points = std::vector<double>;
+
+// The ordered definition of the vector constructor's rule, as written: the
+// direction from the ends, then each step in turn, equality before
+// direction, with the plain comparisons (== quiet, > signalling on a NaN).
+// Returns the identifier, or nullptr for a span.
+const char* orderedDefinition(const Points& t) {
+    const std::size_t n = t.size();
+    if (n < 2) return id::kTspanTimePointsTooFew;
+    const double d = t[n - 1] > t[0] ? 1.0 : -1.0;
+    for (std::size_t i = 1; i < n; ++i) {
+        if (t[i] == t[i - 1]) return id::kTspanTimePointsNotUnique;
+        const double s = t[i] > t[i - 1] ? 1.0 : -1.0;
+        if (s != d) return id::kTspanTimePointsNotMonotonic;
+    }
+    return nullptr;
+}
+
+bool anyNaN(const Points& t) {
+    for (double v : t) {
+        if (std::isnan(v)) return true;
+    }
+    return false;
+}
+
+Points ramp(std::size_t n, double step) {
+    Points t(n);
+    for (std::size_t i = 0; i < n; ++i) t[i] = step * static_cast<double>(i);
+    return t;
+}
+
+Points with(Points t, std::size_t at, double v) {
+    t[at] = v;
+    return t;
+}
+
+struct SpanRow {
+    std::string name;
+    Points points;
+};
+
+// NaNs where the ordered definition reaches them and where it stops first;
+// faults and NaNs in one block of the flat scan (512 points) and in
+// different ones; spans of subnormals, which denormals-are-zero would make
+// equal to zero.
+std::vector<SpanRow> spanRows() {
+    const Points rising = ramp(2000, 1.0);
+    const Points faultAt700 = with(rising, 700, rising[699]);
+    const Points tiny = ramp(1000, kSmallestSubnormal);
+    std::vector<SpanRow> rows = {
+        {"NaN after a turn", {0, 1, 0.5, kNaN, 2}},
+        {"signalling NaN after a turn", {0, 1, 0.5, kSignallingNaN, 2}},
+        {"NaN after a repeat", {0, 1, 1, kNaN}},
+        {"NaN inside a falling span", {2, kNaN, 0}},
+        {"NaN first", {kNaN, 1, 2}},
+        {"signalling NaN last", {1, 2, kSignallingNaN}},
+        {"fault, then a NaN two blocks on", with(faultAt700, 1500, kNaN)},
+        {"fault, then a NaN in its block", with(faultAt700, 800, kNaN)},
+        {"NaN, then a fault in its block", with(faultAt700, 600, kNaN)},
+        {"fault in the first block, NaN last", with(with(rising, 3, 1.0), 1999, kSignallingNaN)},
+        {"subnormals rising from zero", {0, kSmallestSubnormal}},
+        {"subnormals across zero", {-kSmallestSubnormal, kSmallestSubnormal}},
+        {"subnormals falling across zero", {kSmallestSubnormal, -kSmallestSubnormal}},
+        {"subnormal turn", {0, 1e-310, 0}},
+        {"subnormal repeat", {1e-310, 2e-310, 2e-310}},
+        {"1000 subnormals rising", tiny},
+        {"1000 subnormals, one repeated", with(tiny, 900, tiny[899])},
+    };
+    for (std::size_t n : {2u, 3u, 5u, 17u, 100u, 511u, 512u, 513u, 1025u, 2000u}) {
+        rows.push_back({"rising " + std::to_string(n), ramp(n, 0.25)});
+        rows.push_back({"falling " + std::to_string(n), ramp(n, -3.0)});
+    }
+    return rows;
+}
+
+// The library's verdict is `want`: the identifier thrown, or a span built.
+::testing::AssertionResult buildGives(const Vec& points, const char* want) {
+    if (want != nullptr) return sb::testing::throwsMessage([&] { const Tspan span(points); }, want);
+    try {
+        const Tspan span(points);
+    } catch (const vantor::MessageException& e) {
+        return ::testing::AssertionFailure() << "threw " << e.identifier();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// With FE_INVALID unmasked, constructing a span traps only where the
+// ordered definition compares a NaN: [0, 1, 0.5, NaN, 2] throws "not
+// monotonic" at step 2 and never looks at the NaN. With the trap masked, the
+// invalid flag is raised exactly where the definition raises it.
+TEST(TspanEnvironment, InvalidExactlyWhereTheOrderedDefinitionRaisesIt) {
+    std::size_t armedRuns = 0;
+    for (const SpanRow& row : spanRows()) {
+        SCOPED_TRACE(row.name);
+        const Vec points = sb::testing::doubles(row.points);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        const char* want = orderedDefinition(row.points);
+        const bool definitionRaises = invalidRaised();
+
+        std::feclearexcept(FE_ALL_EXCEPT);
+        EXPECT_TRUE(buildGives(points, want));
+        EXPECT_EQ(invalidRaised(), definitionRaises) << "the invalid flag";
+        if (definitionRaises) continue;
+        bool raised = false;
+        {
+            const TrappingInvalid trap;
+            EXPECT_TRUE(buildGives(points, want));
+            raised = invalidRaised();
+            armedRuns += trap.armed() ? 1u : 0u;
+        }
+        EXPECT_FALSE(raised);
+    }
+    RecordProperty("runs_with_the_trap_armed", static_cast<int>(armedRuns));
+}
+
+// Every path's flat scan raises nothing on any input, NaNs included, and
+// answers "all steps hold" exactly for NaN-free spans that the definition
+// accepts; the constructor's ordered loop decides everything else.
+TEST(TspanEnvironment, EveryPathsScanRaisesNothing) {
+    for (const KernelPath& path : sb::testing::allPaths()) {
+        if (path.raw == nullptr) continue;
+        const std::optional<bool> runs = sb::testing::cpuRunsPath(path.name);
+        ASSERT_TRUE(runs.has_value()) << path.name;
+        ASSERT_EQ(path.raw->available(), *runs) << path.name;
+        if (!*runs) continue;
+        for (const SpanRow& row : spanRows()) {
+            SCOPED_TRACE(::testing::Message() << path.name << ", " << row.name);
+            const Points& t = row.points;
+            const double d = t.back() > t.front() ? 1.0 : -1.0;
+            const bool want = !anyNaN(t) && orderedDefinition(t) == nullptr;
+            bool holds = false;
+            bool raised = false;
+            {
+                const TrappingInvalid trap;
+                holds = path.raw->allStepsHold(t.data(), t.size(), d);
+                raised = invalidRaised();
+            }
+            EXPECT_EQ(holds, want);
+            EXPECT_FALSE(raised);
+        }
+    }
+}
+
+// Every member that compares or subtracts points, in the non-IEEE modes:
+// the verdicts and the bits of the default mode, and the modes still on
+// afterwards, a throw included.
+TEST(TspanEnvironment, NonIeeeModesOnGiveTheDefaultModesVerdictsAndBits) {
+    if (NonIeeeModes::names() == nullptr) GTEST_SKIP() << "this architecture has no such mode";
+    if (!NonIeeeModes::settable()) GTEST_SKIP() << NonIeeeModes::names() << " cannot be set here";
+    for (const SpanRow& row : spanRows()) {
+        SCOPED_TRACE(row.name);
+        const Vec points = sb::testing::doubles(row.points);
+        const char* want = orderedDefinition(row.points);
+        const double direction = settled(row.points.back() > row.points.front() ? 1.0 : -1.0);
+        const double distance = settled(std::fabs(row.points.back() - row.points.front()));
+        const NonIeeeModes modes;
+        EXPECT_TRUE(buildGives(points, want));
+        EXPECT_TRUE(NonIeeeModes::on()) << "the constructor did not restore the modes";
+        EXPECT_EQ(Tspan::diagnose(points).identifier, want) << "diagnose()";
+        EXPECT_TRUE(NonIeeeModes::on()) << "diagnose() did not restore the modes";
+        if (want != nullptr) continue;
+        const Tspan span(points);
+        EXPECT_TRUE(sameBits(span.direction(), direction));
+        EXPECT_TRUE(sameBits(span.distance(), distance));
+        EXPECT_TRUE(NonIeeeModes::on()) << "an accessor did not restore the modes";
+    }
+
+    const std::pair<double, double> ends[] = {
+        {kSmallestSubnormal, 0.0}, {0.0, -kSmallestSubnormal}, {-1e-310, 1e-310}, {1e-310, 1e-310}};
+    for (const auto& end : ends) {
+        const double t0 = end.first;
+        const double tf = end.second;
+        SCOPED_TRACE(::testing::Message() << "ends " << t0 << ", " << tf);
+        // All in the default mode, before the modes go on.
+        const char* want = settled(t0 == tf) ? id::kTspanTimePointsNotUnique : nullptr;
+        const char* wantFromZero = settled(tf == 0.0) ? id::kTspanTimePointsNotUnique : nullptr;
+        const double distance = settled(std::fabs(tf - t0));
+        const double directionFromZero = settled(tf > 0.0 ? 1.0 : -1.0);
+        const Vec points = sb::testing::doubles({t0, tf});
+        const NonIeeeModes modes;
+        EXPECT_TRUE(buildGives(points, want));
+        if (want != nullptr) {
+            EXPECT_THROWS_MESSAGE(Tspan(t0, tf), want);
+        } else {
+            EXPECT_TRUE(sameBits(Tspan(t0, tf).distance(), distance));
+        }
+        if (wantFromZero != nullptr) {
+            EXPECT_THROWS_MESSAGE(Tspan{tf}, wantFromZero);
+        } else {
+            EXPECT_TRUE(sameBits(Tspan(tf).direction(), directionFromZero));
+        }
+        EXPECT_TRUE(NonIeeeModes::on());
+    }
+}
+
+// distance() is last() - first() rounded in the current mode, then its sign
+// cleared; an inexact difference tells the modes apart (and so does one that
+// overflows: +inf upwards and to nearest, the largest double downwards and
+// towards zero). Computing first() - last() instead would round the other
+// way in the directed modes.
+TEST(TspanEnvironment, DistanceInEachRoundingMode) {
+    const std::pair<double, double> ends[] = {
+        {1e-20, 1.0},    {1.0, 1e-20},     {-1.0, 1e-20},
+        {0.1, 0.7},      {0.7, -0.1},      {-1e308, 1e308},
+        {1e308, -1e308}, {3.0, 1.0 / 3.0}, {-0x1p-1074, 0x1p-1060},
+    };
+    for (const auto& end : ends) {
+        const double t0 = end.first;
+        const double tf = end.second;
+        const Tspan span(t0, tf);
+        const Tspan fromVector(sb::testing::doubles({t0, 0.5 * t0 + 0.5 * tf, tf}));
+        for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+            SCOPED_TRACE(::testing::Message() << "ends " << t0 << ", " << tf << ", mode " << mode);
+            const RoundingMode rounding(mode);
+            ASSERT_TRUE(rounding.set());
+            volatile double first = t0;
+            volatile double last = tf;
+            const double want = std::fabs(last - first);
+            EXPECT_TRUE(sameBits(span.distance(), want));
+            EXPECT_TRUE(sameBits(fromVector.distance(), want));
+            EXPECT_EQ(std::fegetround(), mode);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: Apache-2.0
+// The dense kernels' sequential definitions, bit comparisons, and the
+// instruction-set paths as one table, for the suites that run every path
+// against the definitions.
+#ifndef SIMULATION_BASE_TESTS_SUPPORT_KERNEL_DEFINITIONS_HPP
+#define SIMULATION_BASE_TESTS_SUPPORT_KERNEL_DEFINITIONS_HPP
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cpu_features.hpp"
+#include "kernels/paths.hpp"
+#include "simulation_base/dense_kernels.hpp"
+#include "test_values.hpp"
+
+namespace simulation_base::testing {
+
+using Vec = FixedVector<double>;
+
+inline std::string hex(double v) {
+    std::ostringstream out;
+    out << std::hexfloat << v << " (0x" << std::hex << bits(v) << ")";
+    return out.str();
+}
+
+inline ::testing::AssertionResult sameBits(double got, double want) {
+    if (bits(got) == bits(want)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got " << hex(got) << ", want " << hex(want);
+}
+
+inline ::testing::AssertionResult sameBits(const Vec& got, const Vec& want) {
+    if (got.size() != want.size()) {
+        return ::testing::AssertionFailure() << "length " << got.size() << ", want " << want.size();
+    }
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (bits(got[i]) != bits(want[i])) {
+            return ::testing::AssertionFailure()
+                   << "element " << i << ": got " << hex(got[i]) << ", want " << hex(want[i]);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// --- The sequential definitions, one operation at a time in index order. ---
+// The tests are compiled with -ffp-contract=off, so a * x + y is a rounded
+// product and then a rounded sum; each runs in the rounding mode of its
+// caller (a file that changes the mode is compiled with -frounding-math, so
+// nothing is folded or moved across the change).
+
+inline void seqDiv(const Vec& x, Vec& y) {
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = x[i] / y[i];
+}
+inline void seqInv(Vec& x) {
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 1.0 / x[i];
+}
+inline void seqPow(Vec& x, double p) {
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::pow(x[i], p);
+}
+inline void seqAbs(Vec& x) {
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = fromBits(bits(x[i]) & 0x7FFFFFFFFFFFFFFF);
+}
+inline void seqMax(const Vec& x, Vec& y) {
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i] > y[i]) y[i] = x[i];
+    }
+}
+inline void seqAxpy(double a, const Vec& x, Vec& y) {
+    for (std::size_t i = 0; i < x.size(); ++i) y[i] = a * x[i] + y[i];
+}
+inline double seqDot(const Vec& x, const Vec& y) {
+    double s = 0.0;
+    for (std::size_t i = 0; i < y.size(); ++i) s = s + x[i] * y[i];
+    return s;
+}
+inline double seqNrminf(const Vec& x) {
+    double m = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double v = fromBits(bits(x[i]) & 0x7FFFFFFFFFFFFFFF);
+        if (!(m > v)) m = v;
+    }
+    return m;
+}
+
+// --- Instruction-set paths. ---
+// "library" is the exported entry points, whichever path the library chose
+// for this CPU; the others call one path of src/kernels/paths.hpp
+// directly: every path compiled for this architecture, each run where the CPU
+// has it. dvpow, dvdot and dvnrm2 have one version for all CPUs.
+
+struct KernelPath {
+    const char* name;
+    const simulation_base::kernels::Path* raw;  // nullptr: the exported entry points
+
+    bool available() const { return raw == nullptr || raw->available(); }
+    void div(const Vec& x, Vec& y) const {
+        raw ? raw->divide(x.data(), y.data(), x.size()) : simulation_base::dvdiv(x, y);
+    }
+    void inv(Vec& x) const { raw ? raw->invert(x.data(), x.size()) : simulation_base::dvinv(x); }
+    void abs(Vec& x) const { raw ? raw->absolute(x.data(), x.size()) : simulation_base::dvabs(x); }
+    void max(const Vec& x, Vec& y) const {
+        raw ? raw->maximum(x.data(), y.data(), x.size()) : simulation_base::dvmax(x, y);
+    }
+    void axpy(double a, const Vec& x, Vec& y) const {
+        raw ? raw->axpy(a, x.data(), y.data(), x.size()) : simulation_base::dvaxpy(a, x, y);
+    }
+    double nrminf(const Vec& x) const {
+        return raw ? raw->normInf(x.data(), x.size()) : simulation_base::dvnrminf(x);
+    }
+};
+
+inline std::vector<KernelPath> allPaths() {
+    std::vector<KernelPath> paths = {{"library", nullptr}};
+    for (const simulation_base::kernels::Path& raw : simulation_base::kernels::kPaths)
+        paths.push_back({raw.name, &raw});
+    return paths;
+}
+
+inline void PrintTo(const KernelPath& path, std::ostream* out) { *out << path.name; }
+
+// For the SetUp of a test over paths: a path is left out (skipped) only
+// where the CPU, asked independently, lacks its instructions. A path that
+// reports itself unavailable on a CPU that has them (the portable one above
+// all) fails, so that no wrong availability test can make the path tests
+// skip and the run pass.
+inline void skipUnlessTheCpuRuns(const KernelPath& path) {
+    if (path.raw == nullptr) return;
+    const std::optional<bool> runs = cpuRunsPath(path.name);
+    ASSERT_TRUE(runs.has_value()) << "no independent test for the path " << path.name;
+    ASSERT_EQ(path.available(), *runs) << path.name << ": available() disagrees with the CPU";
+    if (!*runs) GTEST_SKIP() << "the CPU lacks " << path.name;
+}
+
+}  // namespace simulation_base::testing
+
+#endif  // SIMULATION_BASE_TESTS_SUPPORT_KERNEL_DEFINITIONS_HPP
