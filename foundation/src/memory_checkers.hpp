@@ -22,8 +22,10 @@
 #endif
 
 // Weak references resolve to null where nothing defines them: ELF systems.
+// The names are the checkers' own interface, reserved to their runtimes.
 #if defined(__ELF__)
 #define VANTOR_WEAK_CHECKER_LOOKUP 1
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 void __asan_poison_memory_region(void const volatile* address, std::size_t size)
     __attribute__((weak));
@@ -32,6 +34,7 @@ void __asan_unpoison_memory_region(void const volatile* address, std::size_t siz
 void __tsan_acquire(void* address) __attribute__((weak));
 void __msan_unpoison(const volatile void* address, std::size_t size) __attribute__((weak));
 }
+// NOLINTEND(bugprone-reserved-identifier)
 #endif
 
 namespace vantor::detail {
