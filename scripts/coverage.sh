@@ -3,8 +3,8 @@
 # Builds the suite with gcov instrumentation (the coverage preset), runs it,
 # and prints line and branch coverage of the library's sources (src/) and of
 # the foundation stand-in (foundation/src/), with every line not run. The
-# suite runs twice: on this CPU and on an emulated baseline x86-64 one
-# (scripts/baseline-cpu.sh), so the kernels' baseline entries count too.
+# suite's baseline_cpu entries run its programs on an emulated baseline
+# x86-64 CPU as well, so the kernels' portable paths count too.
 #
 # Branches: the edges that gcc adds for exceptions a call might throw are
 # left out (--exclude-throw-branches), so the figure counts the decisions the
@@ -21,8 +21,6 @@ cmake --build --preset coverage
 # Counts from earlier runs would add to this one.
 find build/coverage -name '*.gcda' -delete
 ctest --preset coverage >/dev/null
-# Again on a CPU without AVX2, so that the kernels' baseline entries count.
-scripts/baseline-cpu.sh build/coverage >/dev/null
 
 # gcov runs once, into a tracefile; the reports read that.
 gcovr --root . --object-directory build/coverage --exclude-directories '.*/CompilerIdCXX' \

@@ -15,8 +15,11 @@
 #   scripts/cross.sh s390x windows      the targets named
 #   JOBS=2 scripts/cross.sh             build and test jobs (default: all cores)
 #
-# Each target builds in build/cross-<target>: Release, the library as it
-# ships, optimised as the vectorised kernels are meant to run, and -Werror.
+# Each target builds with its presets cross-<target> (CMakePresets.json), in
+# build/cross-<target>: Release, the library as it ships, optimised as the
+# vectorised kernels are meant to run, and -Werror. This script adds what
+# presets cannot: the packages, GoogleTest where Debian has no multiarch
+# package for the target, Wine's prefix, and the skipped tests by reason.
 # Wine keeps its prefix in build/wine-prefix (its first start creates it);
 # the tests that cannot mean anything on a target are listed as skipped, with
 # their reasons, after its tests. The apt output goes to build/cross-apt.log;
@@ -33,7 +36,6 @@ declare -A triple=([aarch64]=aarch64-linux-gnu [ppc64le]=powerpc64le-linux-gnu
 declare -A compiler_package=([windows]=g++-mingw-w64-x86-64-posix
     [windows-static]=g++-mingw-w64-x86-64-posix)
 declare -A emulator=([windows]=wine64 [windows-static]=wine64)
-declare -A options=([windows-static]=-DBUILD_SHARED_LIBS=OFF)
 
 arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=("${all[@]}")
@@ -145,31 +147,24 @@ failed=()
 for arch in "${arches[@]}"; do
     build=build/cross-$arch
     start=$SECONDS
-    prefix_path=()
     if [ -z "${debian_arch[$arch]:-}" ]; then
         echo "cross: $arch: GoogleTest from Debian's sources"
-        if ! googletest_prefix=$(build_googletest "$arch"); then
+        # Into the prefix that the target's configure preset names.
+        if ! build_googletest "$arch" >/dev/null; then
             summary+=("$arch: GoogleTest build failed")
             failed+=("$arch")
             continue
         fi
-        prefix_path=("-DCMAKE_PREFIX_PATH=$googletest_prefix")
     fi
-    extra=()
-    [ -z "${options[$arch]:-}" ] || extra=("${options[$arch]}")
-    echo "cross: $arch: configure and build in $build"
-    if ! cmake -S . -B "$build" -G Ninja \
-        --toolchain "$PWD/cmake/toolchains/${triple[$arch]}.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Werror \
-        -DSIMULATION_BASE_BUILD_TESTS=ON -DCMAKE_VERIFY_INTERFACE_HEADER_SETS=ON \
-        "${prefix_path[@]}" "${extra[@]}" >"$build.configure.log" 2>&1; then
+    preset=cross-$arch
+    echo "cross: $arch: configure and build in $build (preset $preset)"
+    if ! cmake --preset "$preset" >"$build.configure.log" 2>&1; then
         cat "$build.configure.log"
         summary+=("$arch: configure failed")
         failed+=("$arch")
         continue
     fi
-    grep -E '^-- (Benchmarks|bench)' "$build.configure.log" || true
-    if ! cmake --build "$build" -j "$jobs"; then
+    if ! cmake --build --preset "$preset" -j "$jobs"; then
         summary+=("$arch: build failed")
         failed+=("$arch")
         continue
@@ -202,8 +197,12 @@ for arch in "${arches[@]}"; do
     fi
     log=$build.test.log
     # A test hung under the emulator fails after minutes, not ctest's default 25.
-    ctest --test-dir "$build" -j "$jobs" --timeout 300 --output-on-failure --no-tests=error 2>&1 |
-        tee "$log" || failed+=("$arch")
+    # Under wine64 a test whose run Wine itself breaks ("wine client error",
+    # seen once in many runs, with the server starting) runs once more; a
+    # test that fails twice fails the target.
+    repeat=()
+    [ "${emulator[$arch]:-}" != wine64 ] || repeat=(--repeat until-pass:2)
+    ctest --preset "$preset" -j "$jobs" "${repeat[@]}" 2>&1 | tee "$log" || failed+=("$arch")
     [ "${emulator[$arch]:-}" != wine64 ] || "$wineserver" --kill || true
     reasons=$(skip_reasons "$build")
     [ -z "$reasons" ] || printf 'cross: %s: skipped, by reason:\n%s\n' "$arch" "$reasons"
