@@ -204,8 +204,7 @@ TEST(PatternFromCoordinates, HeapRequestsComeInTheDocumentedOrderAndSizes) {
             EXPECT_EQ(heap.requestSizes(), c.requests);
             EXPECT_EQ(heap.outstanding(), p.nzmax() > 0 ? 2u : 1u);
         }
-        EXPECT_EQ(heap.outstanding(), 0u);
-        EXPECT_EQ(heap.badReleases(), 0u);
+        EXPECT_TRUE(allReleased(heap));
 
         const std::size_t requests = sweepHeapFailures(
             heap, [&] { static_cast<void>(pattern_from_coordinates(3, 2, rows, cols)); },

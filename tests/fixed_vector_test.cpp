@@ -90,8 +90,7 @@ TEST(FixedVector, ConstructionFillsAndRequestsExactBytes) {
     }
     EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{24, 10}));
     EXPECT_EQ(heap.releaseCount(), 2u);
-    EXPECT_EQ(heap.outstanding(), 0u);
-    EXPECT_EQ(heap.badReleases(), 0u);
+    EXPECT_TRUE(allReleased(heap));
 }
 
 TEST(FixedVector, EmptyVectorNeverCallsTheHeap) {

@@ -310,8 +310,7 @@ TEST(PatternUnion, EyeOfAWidePatternIsRejectedAndReleasesTheIdentity) {
         SCOPED_TRACE(::testing::PrintToString(a));
         TestHeap heap;
         EXPECT_THROWS_MESSAGE(combine_pattern_eye(a), id::kSparsityPatternInconsistentDimensions);
-        EXPECT_EQ(heap.outstanding(), 0u);
-        EXPECT_EQ(heap.badReleases(), 0u);
+        EXPECT_TRUE(allReleased(heap));
     }
 }
 

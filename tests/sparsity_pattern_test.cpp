@@ -83,8 +83,7 @@ TEST(SparsityPatternValidation, RejectsEachFaultWithItsIdentifierAndLeaksNothing
         EXPECT_EQ(SparsityPattern::diagnose(row.m, row.n, ir, jc).identifier, row.identifier);
         EXPECT_EQ(heap.requestCount(), 0u) << "diagnose() asked the heap";
         EXPECT_THROWS_MESSAGE(SparsityPattern(row.m, row.n, ir, jc), row.identifier);
-        EXPECT_EQ(heap.outstanding(), 0u);
-        EXPECT_EQ(heap.badReleases(), 0u);
+        EXPECT_TRUE(allReleased(heap));
         EXPECT_EQ(contents(ir), row.ir);
         EXPECT_EQ(contents(jc), row.jc);
     }

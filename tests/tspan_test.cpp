@@ -176,8 +176,7 @@ TEST(TspanValidation, RejectsEachFaultWithItsIdentifierAndLeaksNothing) {
         EXPECT_EQ(heap.requestCount(), 0u) << "diagnose() asked the heap";
         EXPECT_THROWS_MESSAGE(Tspan{points}, row.identifier);
         EXPECT_EQ(heap.requestSizes(), oneBlockFor(row.points.size()));
-        EXPECT_EQ(heap.outstanding(), 0u);
-        EXPECT_EQ(heap.badReleases(), 0u);
+        EXPECT_TRUE(allReleased(heap));
     }
 }
 
@@ -372,8 +371,7 @@ TEST(TspanPoints, TwoPointConstructorsMatchTheVectorConstructor) {
             EXPECT_EQ(bits(span.distance()), bits(reference.distance()));
         }
         EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{16, 16}));
-        EXPECT_EQ(heap.outstanding(), 0u);
-        EXPECT_EQ(heap.badReleases(), 0u);
+        EXPECT_TRUE(allReleased(heap));
 
         // The two-element vector comes before the test of the values.
         heap.clearEvents();

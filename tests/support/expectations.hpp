@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Shared assertions: "throws MessageException with this identifier", "throws
-// the out-of-memory exception", and the sweep that fails every heap request
-// of an operation in turn.
+// the out-of-memory exception", "every block released once", and the sweep
+// that fails every heap request of an operation in turn.
 #ifndef SIMULATION_BASE_TESTS_SUPPORT_EXPECTATIONS_HPP
 #define SIMULATION_BASE_TESTS_SUPPORT_EXPECTATIONS_HPP
 
@@ -79,6 +79,14 @@ inline ::testing::AssertionResult throwsLengthError(const std::function<void()>&
 
 #define EXPECT_THROWS_LENGTH_ERROR(statement) \
     EXPECT_TRUE(::simulation_base::testing::throwsLengthError([&] { statement; }))
+
+// Success when every block `heap` handed out has been released, each once:
+// what a refused input or a failed heap request must leave behind.
+inline ::testing::AssertionResult allReleased(const TestHeap& heap) {
+    if (heap.outstanding() == 0 && heap.badReleases() == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << heap.outstanding() << " blocks outstanding, "
+                                         << heap.badReleases() << " bad releases";
+}
 
 // Runs `operation` with its k-th heap request refused, for k = 1, 2, ...
 // until it completes. After each refusal it checks that the out-of-memory
