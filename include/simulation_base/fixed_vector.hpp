@@ -10,20 +10,30 @@
 ///   x = y;                                // new block first, then the old one is released
 /// \endcode
 ///
-/// Header-only: every module builds, copies and destroys vectors with the same
-/// inline code, and every block comes from and goes back to the heap that
-/// vantor::aligned_heap::get_instance() names at the time.
+/// A header template: every module builds, copies and destroys vectors with
+/// the same inline code, and every block comes from and goes back to the heap
+/// that vantor::aligned_heap::get_instance() names at the time. For element
+/// types that are trivially copyable the inline code obtains the block and
+/// then fills or copies its bytes in one call: memcpy for copies, and for
+/// fills a routine of the compiled library (memset for a value whose bytes
+/// are all equal, 0.0 among them). So building, filling and copying run at
+/// memory speed whatever flags the caller compiles with, where the standard
+/// vector's element-by-element loops would run at the caller's flags (scalar
+/// at GCC's -O2).
 #ifndef SIMULATION_BASE_FIXED_VECTOR_HPP
 #define SIMULATION_BASE_FIXED_VECTOR_HPP
 
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
 
+#include "simulation_base/export.hpp"
 #include "vantor/aligned_heap.hpp"
 
 /// The standard library's debug mode gives std::vector, and so FixedVector
@@ -85,6 +95,112 @@ inline const std::length_error& vectorTooLongAtLoad = VectorTooLong::instance();
         throw std::length_error("vector<T> too long");
     }
     throw VectorTooLong::instance();
+}
+
+/// Stores the `size` bytes at `value` in each of the `count` elements of
+/// `block`: memset when those bytes are all equal, else the CPU's fastest
+/// pattern store. REQUIRES: block holds count * size bytes (count * size does
+/// not overflow), and value does not lie within it.
+SIMULATION_BASE_EXPORT void fillStorage(void* block, const void* value, std::size_t size,
+                                        std::size_t count) noexcept;
+
+/// Up to this many elements the inline code fills or copies element by
+/// element, cheaper than a call for short vectors.
+inline constexpr std::size_t kInlineElements = 8;
+
+/// Elements whose bytes FixedVector fills and copies as raw storage, leaving
+/// the element constructors aside: copying such an element is copying its bytes.
+template <class T>
+inline constexpr bool kRawStorage = std::is_trivially_copyable_v<T>;
+
+/// The argument with which aligned_allocator<T>::construct leaves an element
+/// as the heap delivered it, so that the standard vector obtains a block of
+/// the right length without a pass over it; FixedVector writes every byte
+/// before anyone can read one.
+struct LeaveUninitialized {};
+
+/// A run of `count` LeaveUninitialized arguments as a random-access range:
+/// the standard vector takes its length from the distance (one block, of
+/// exactly that length) and "constructs" each element from an argument; that
+/// loop does nothing and the compiler drops it at -O1 and above.
+class UninitializedElements {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = LeaveUninitialized;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const LeaveUninitialized*;
+    using reference = LeaveUninitialized;
+
+    constexpr UninitializedElements() noexcept = default;
+    constexpr explicit UninitializedElements(std::size_t index) noexcept : index_(index) {}
+
+    constexpr LeaveUninitialized operator*() const noexcept { return {}; }
+    constexpr LeaveUninitialized operator[](difference_type) const noexcept { return {}; }
+    constexpr UninitializedElements& operator++() noexcept { return *this += 1; }
+    constexpr UninitializedElements& operator--() noexcept { return *this -= 1; }
+    constexpr UninitializedElements operator++(int) noexcept {
+        UninitializedElements before = *this;
+        ++*this;
+        return before;
+    }
+    constexpr UninitializedElements operator--(int) noexcept {
+        UninitializedElements before = *this;
+        --*this;
+        return before;
+    }
+    constexpr UninitializedElements& operator+=(difference_type step) noexcept {
+        index_ += static_cast<std::size_t>(step);
+        return *this;
+    }
+    constexpr UninitializedElements& operator-=(difference_type step) noexcept {
+        index_ -= static_cast<std::size_t>(step);
+        return *this;
+    }
+    friend constexpr UninitializedElements operator+(UninitializedElements it,
+                                                     difference_type step) noexcept {
+        return it += step;
+    }
+    friend constexpr UninitializedElements operator-(UninitializedElements it,
+                                                     difference_type step) noexcept {
+        return it -= step;
+    }
+    friend constexpr difference_type operator-(UninitializedElements a,
+                                               UninitializedElements b) noexcept {
+        return static_cast<difference_type>(a.index_ - b.index_);
+    }
+    friend constexpr bool operator==(UninitializedElements a, UninitializedElements b) noexcept {
+        return a.index_ == b.index_;
+    }
+    friend constexpr bool operator!=(UninitializedElements a, UninitializedElements b) noexcept {
+        return a.index_ != b.index_;
+    }
+    friend constexpr bool operator<(UninitializedElements a, UninitializedElements b) noexcept {
+        return a.index_ < b.index_;
+    }
+    friend constexpr bool operator>(UninitializedElements a, UninitializedElements b) noexcept {
+        return b < a;
+    }
+    friend constexpr bool operator<=(UninitializedElements a, UninitializedElements b) noexcept {
+        return !(b < a);
+    }
+    friend constexpr bool operator>=(UninitializedElements a, UninitializedElements b) noexcept {
+        return !(a < b);
+    }
+
+private:
+    std::size_t index_ = 0;
+};
+
+/// `count` copies of `value` at `out`, for raw-storage elements. The value is
+/// copied first, so a value that is an element of the same block is safe.
+template <class T>
+void fillRaw(T* out, std::size_t count, const T& value) noexcept {
+    const T copy = value;
+    if (count <= kInlineElements) {
+        for (std::size_t i = 0; i < count; ++i) out[i] = copy;
+        return;
+    }
+    fillStorage(out, &copy, sizeof(T), count);
 }
 
 }  // namespace detail
@@ -150,6 +266,12 @@ public:
     void deallocate(T* block, size_type /*count*/) noexcept {
         if (block != nullptr) vantor::aligned_heap::get_instance()->release(block);
     }
+
+    /// Leaves the element at `element` as the block holds it: FixedVector
+    /// obtains blocks for raw-storage elements this way and writes them
+    /// itself. Every other construction is the standard one (placement new).
+    template <class U>
+    void construct(U* /*element*/, detail::LeaveUninitialized) noexcept {}
 };
 
 ///@{
@@ -201,7 +323,7 @@ public:
         : data_(make_storage(count, value)) {}
 
     /// A deep copy in a block of its own; no heap request for an empty source.
-    FixedVector(const FixedVector& other) : data_(other.data_) {}
+    FixedVector(const FixedVector& other) : data_(copy_storage(other.data_)) {}
 
     /// Copy-and-swap: the new block is obtained before the old one is
     /// released, so when the copy fails the target is unchanged (strong
@@ -220,7 +342,13 @@ public:
     void swap(FixedVector& other) noexcept { data_.swap(other.data_); }
 
     /// Stores `value` in every element, from index 0 upwards; no heap call.
-    void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
+    void fill(const T& value) {
+        if constexpr (detail::kRawStorage<T>) {
+            detail::fillRaw(data_.data(), data_.size(), value);
+        } else {
+            std::fill(data_.begin(), data_.end(), value);
+        }
+    }
 
     /// The number of elements, fixed at construction.
     size_type size() const noexcept { return data_.size(); }
@@ -273,7 +401,36 @@ private:
             allocator.deallocate(block, count);
             throw vantor::bad_alloc();
         }
-        return storage_type(count, value);
+        if constexpr (detail::kRawStorage<T>) {
+            storage_type storage = uninitialized_storage(count);
+            detail::fillRaw(storage.data(), count, value);
+            return storage;
+        } else {
+            return storage_type(count, value);
+        }
+    }
+
+    /// One block of exactly `count` elements, none written yet; for
+    /// raw-storage elements only. REQUIRES: count <= storage_type().max_size().
+    static storage_type uninitialized_storage(size_type count) {
+        return storage_type(detail::UninitializedElements(0), detail::UninitializedElements(count));
+    }
+
+    /// The source's elements in a block of their own: its bytes, for
+    /// raw-storage elements, else the standard vector's copy.
+    static storage_type copy_storage(const storage_type& source) {
+        if constexpr (detail::kRawStorage<T>) {
+            const size_type count = source.size();
+            storage_type storage = uninitialized_storage(count);
+            if (count <= detail::kInlineElements) {
+                for (size_type i = 0; i < count; ++i) storage[i] = source[i];
+            } else {
+                std::memcpy(storage.data(), source.data(), count * sizeof(T));
+            }
+            return storage;
+        } else {
+            return source;
+        }
     }
 
     storage_type data_;
