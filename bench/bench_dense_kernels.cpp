@@ -452,10 +452,10 @@ void registerKernels(std::size_t n) {
                 if (!path.available()) continue;
                 const Variant variant = pathVariant(path);
                 const std::string name = path.name;
-                benchmark::RegisterBenchmark(
-                    (prefix + name + size).c_str(), [k, n, name, variant](benchmark::State& state) {
-                        runKernel(state, *k, name, variant, n, true);
-                    });
+                benchmark::RegisterBenchmark((prefix + name + size).c_str(),
+                                             [k, n, name, variant](benchmark::State& state) {
+                                                 runKernel(state, *k, name, variant, n, true);
+                                             });
             }
         }
         benchmark::RegisterBenchmark((prefix + "library" + size).c_str(),

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -49,6 +50,12 @@
 #if !defined(_GLIBCXX_DEBUG) && defined(SIMULATION_BASE_STDLIB_DEBUG)
 #error "simulation_base was built with the standard library's debug mode: define _GLIBCXX_DEBUG"
 #endif
+
+/// The few lines that decide between an element loop for short vectors and
+/// a call for long ones are inlined at every optimisation level: a call of
+/// its own would cost a short vector more than its elements do (GCC's -O1
+/// inlines only functions called once).
+#define SIMULATION_BASE_SMALL_PATH inline __attribute__((always_inline))
 
 namespace simulation_base {
 
@@ -191,16 +198,17 @@ private:
     std::size_t index_ = 0;
 };
 
-/// `count` copies of `value` at `out`, for raw-storage elements. The value is
-/// copied first, so a value that is an element of the same block is safe.
+/// `count` copies of `value` at `out`, for raw-storage elements. The library
+/// is handed a copy of the value, so a value that is an element of the same
+/// block is safe.
 template <class T>
-void fillRaw(T* out, std::size_t count, const T& value) noexcept {
-    const T copy = value;
-    if (count <= kInlineElements) {
-        for (std::size_t i = 0; i < count; ++i) out[i] = copy;
+SIMULATION_BASE_SMALL_PATH void fillRaw(T* out, std::size_t count, const T& value) noexcept {
+    if (count > kInlineElements) {
+        const T copy = value;
+        fillStorage(out, &copy, sizeof(T), count);
         return;
     }
-    fillStorage(out, &copy, sizeof(T), count);
+    for (std::size_t i = 0; i < count; ++i) out[i] = value;
 }
 
 }  // namespace detail
@@ -286,6 +294,48 @@ constexpr bool operator!=(const aligned_allocator<T>&, const aligned_allocator<U
 }
 ///@}
 
+namespace detail {
+
+/// The standard vector that FixedVector<T> holds.
+template <class T>
+using Storage = std::vector<T, aligned_allocator<T>>;
+
+///@{
+/// A block of exactly `count` elements, none written yet, for the element
+/// types of the library's own vectors. Compiled in the library: there the
+/// standard vector's construction loop, which does nothing for
+/// LeaveUninitialized, is dropped; in a caller's translation unit GCC's -O1
+/// keeps it as an empty loop of `count` steps. The pointer only selects the
+/// element type. REQUIRES: count <= Storage<T>().max_size().
+SIMULATION_BASE_EXPORT Storage<double> uninitializedStorage(std::size_t count, const double*);
+SIMULATION_BASE_EXPORT Storage<std::int64_t> uninitializedStorage(std::size_t count,
+                                                                  const std::int64_t*);
+SIMULATION_BASE_EXPORT Storage<std::int16_t> uninitializedStorage(std::size_t count,
+                                                                  const std::int16_t*);
+///@}
+
+///@{
+/// Releases the block of `storage`, leaving it empty. Compiled in the library
+/// for the same reason: the standard vector's destructor runs a loop of
+/// trivial destructions that GCC's -O1 keeps in a caller's translation unit.
+SIMULATION_BASE_EXPORT void releaseStorage(Storage<double>& storage) noexcept;
+SIMULATION_BASE_EXPORT void releaseStorage(Storage<std::int64_t>& storage) noexcept;
+SIMULATION_BASE_EXPORT void releaseStorage(Storage<std::int16_t>& storage) noexcept;
+///@}
+
+/// Whether the library builds and releases blocks of T (the overloads above).
+template <class T>
+inline constexpr bool kStorageInLibrary =
+    std::is_same_v<T, double> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int16_t>;
+
+/// A block of exactly `count` elements, none written yet, built inline.
+template <class T>
+SIMULATION_BASE_SMALL_PATH Storage<T> uninitializedStorageInline(std::size_t count) {
+    return Storage<T>(UninitializedElements(0), UninitializedElements(count));
+}
+
+}  // namespace detail
+
 /// A run of elements whose number is fixed at construction. Capacity always
 /// equals length; an empty vector holds no block and never called the heap.
 /// Copies are deep; nothing inserts, appends or resizes. The length changes
@@ -303,7 +353,7 @@ class FixedVector {
     static_assert(alignof(T) <= vantor::aligned_heap::alignment,
                   "FixedVector<T>: T needs a stricter alignment than the aligned heap's 64 bytes; "
                   "its blocks cannot hold it");
-    using storage_type = std::vector<T, aligned_allocator<T>>;
+    using storage_type = detail::Storage<T>;
 
 public:
     ///@{
@@ -336,7 +386,12 @@ public:
         return *this;
     }
 
-    ~FixedVector() = default;
+    /// Releases the block, if any.
+    ~FixedVector() {
+        if constexpr (detail::kStorageInLibrary<T>) {
+            if (data_.size() > detail::kInlineElements) detail::releaseStorage(data_);
+        }
+    }
 
     /// Exchanges lengths, elements and blocks; no copy, no heap call.
     void swap(FixedVector& other) noexcept { data_.swap(other.data_); }
@@ -412,13 +467,18 @@ private:
 
     /// One block of exactly `count` elements, none written yet; for
     /// raw-storage elements only. REQUIRES: count <= storage_type().max_size().
-    static storage_type uninitialized_storage(size_type count) {
-        return storage_type(detail::UninitializedElements(0), detail::UninitializedElements(count));
+    SIMULATION_BASE_SMALL_PATH static storage_type uninitialized_storage(size_type count) {
+        if constexpr (detail::kStorageInLibrary<T>) {
+            if (count > detail::kInlineElements) {
+                return detail::uninitializedStorage(count, static_cast<const T*>(nullptr));
+            }
+        }
+        return detail::uninitializedStorageInline<T>(count);
     }
 
     /// The source's elements in a block of their own: its bytes, for
     /// raw-storage elements, else the standard vector's copy.
-    static storage_type copy_storage(const storage_type& source) {
+    SIMULATION_BASE_SMALL_PATH static storage_type copy_storage(const storage_type& source) {
         if constexpr (detail::kRawStorage<T>) {
             const size_type count = source.size();
             storage_type storage = uninitialized_storage(count);
@@ -457,5 +517,7 @@ void swap(FixedVector<T>& a, FixedVector<T>& b) noexcept {
 }
 
 }  // namespace simulation_base
+
+#undef SIMULATION_BASE_SMALL_PATH
 
 #endif  // SIMULATION_BASE_FIXED_VECTOR_HPP

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The fill of FixedVector's raw storage: every element gets the bytes of one
-// value. Compiled here, at the library's flags, so that a vector built or
-// filled in a caller's translation unit runs at memory speed whatever flags
-// the caller compiled with.
+// FixedVector's raw storage: blocks obtained without a pass over them, and
+// the fill that gives every element the bytes of one value. Compiled here, at
+// the library's flags, so that a vector built or filled in a caller's
+// translation unit runs at memory speed whatever flags the caller compiled
+// with.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -82,6 +83,25 @@ void doublingStore(unsigned char* out, const unsigned char* value, std::size_t s
 }
 
 }  // namespace
+
+Storage<double> uninitializedStorage(std::size_t count, const double*) {
+    return uninitializedStorageInline<double>(count);
+}
+Storage<std::int64_t> uninitializedStorage(std::size_t count, const std::int64_t*) {
+    return uninitializedStorageInline<std::int64_t>(count);
+}
+Storage<std::int16_t> uninitializedStorage(std::size_t count, const std::int16_t*) {
+    return uninitializedStorageInline<std::int16_t>(count);
+}
+
+// The local takes the block and its destructor releases it.
+void releaseStorage(Storage<double>& storage) noexcept { Storage<double>().swap(storage); }
+void releaseStorage(Storage<std::int64_t>& storage) noexcept {
+    Storage<std::int64_t>().swap(storage);
+}
+void releaseStorage(Storage<std::int16_t>& storage) noexcept {
+    Storage<std::int16_t>().swap(storage);
+}
 
 void fillStorage(void* block, const void* value, std::size_t size, std::size_t count) noexcept {
     if (count == 0) return;
