@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "throw_message.hpp"
 
@@ -58,16 +59,43 @@ __attribute__((target("avx2"))) bool allStepsHold(const double* t, std::size_t n
 bool allStepsHold(const double* t, std::size_t n, double d) { return allStepsHoldBody(t, n, d); }
 #endif
 
+// The points are copied and checked in pieces that stay in the first-level
+// cache, so the check reads what the copy has just written instead of
+// reading the whole copy back from memory.
+constexpr std::size_t kPiece = 4096;
+
+// Copies points first .. last - 1 of `from` to `to`.
+void copyPoints(const double* from, double* to, std::size_t first, std::size_t last) {
+    std::memcpy(to + first, from + first, (last - first) * sizeof(double));
+}
+
 }  // namespace
 
-Tspan::Tspan(const FixedVector<double>& timePoints) : timePoints_(timePoints) {
+Tspan::Tspan(const FixedVector<double>& timePoints)
+    : timePoints_(timePoints.size(), detail::LeaveUninitialized{}) {
     // Every test reads the copy; a throw releases it.
     const std::size_t n = timePoints_.size();
     if (n < 2) reject(message_id::kTspanTimePointsTooFew);
+    const double* const source = timePoints.data();
+    double* const t = timePoints_.data();
 
-    // Fixed once, from the ends, before any step is examined.
-    const double d = stepSign(timePoints_[0], timePoints_[n - 1]);
-    if (allStepsHold(timePoints_.data(), n, d)) return;
+    // The last piece and the first are copied before anything else, so the
+    // direction is fixed once, from the ends of the copy, before any step is
+    // examined; every point of the caller's vector is read once.
+    const std::size_t lastPiece = (n - 1) / kPiece * kPiece;
+    copyPoints(source, t, lastPiece, n);
+    if (lastPiece != 0) copyPoints(source, t, 0, kPiece);
+    const double d = stepSign(t[0], t[n - 1]);
+
+    // Steps begin .. end - 1 of each piece, step i comparing t[i - 1] and t[i].
+    bool hold = true;
+    for (std::size_t begin = 0; begin < n; begin += kPiece) {
+        const std::size_t end = begin + kPiece < n ? begin + kPiece : n;
+        if (begin != 0 && begin != lastPiece) copyPoints(source, t, begin, end);
+        const std::size_t from = begin == 0 ? 0 : begin - 1;
+        hold = hold && allStepsHold(t + from, end - from, d);
+    }
+    if (hold) return;
 
     // Some step fails: the ordered loop finds the first and names its fault.
     for (std::size_t i = 1; i < n; ++i) {

@@ -307,6 +307,28 @@ TEST(FixedVectorRawStorage, BuildFillAndCopyWriteEveryElementExactly) {
     }
 }
 
+// The unwritten vector the builders use: the same request, the same length
+// error before any heap call, the same out-of-memory exception.
+TEST(FixedVectorRawStorage, UnwrittenVectorRequestsLikeAFilledOne) {
+    constexpr simulation_base::detail::LeaveUninitialized kUnwritten{};
+    TestHeap heap;
+    {
+        FixedVector<std::int64_t> v(5, kUnwritten);
+        EXPECT_EQ(v.size(), 5u);
+        const FixedVector<double> empty(0, kUnwritten);
+        EXPECT_EQ(empty.data(), nullptr);
+        FixedVector<Bytes3> odd(20, kUnwritten);
+        EXPECT_EQ(odd.size(), 20u);
+    }
+    EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{40, 60}));
+    EXPECT_EQ(heap.outstanding(), 0u);
+    EXPECT_THROW(FixedVector<std::int64_t>(std::size_t{1} << 61, kUnwritten), std::length_error);
+    EXPECT_EQ(heap.requestSizes().size(), 2u);
+    heap.failAll(true);
+    EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<double>(3, kUnwritten));
+    EXPECT_EQ(heap.outstanding(), 0u);
+}
+
 // An element that is not trivially copyable: built, filled and copied
 // through its own copy operations, each element in index order.
 class Traced {

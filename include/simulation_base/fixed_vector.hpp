@@ -372,6 +372,15 @@ public:
     explicit FixedVector(size_type count, const T& value = T())
         : data_(make_storage(count, value)) {}
 
+    /// `count` elements whose values are unspecified until written, for
+    /// trivially copyable T: for code that writes every element before any is
+    /// read (the library's builders), so the block is not filled twice. The
+    /// same heap request and storage errors as the constructor above.
+    FixedVector(size_type count, detail::LeaveUninitialized) : data_(make_unfilled_storage(count)) {
+        static_assert(detail::kRawStorage<T>,
+                      "FixedVector<T>: only trivially copyable elements can be left unwritten");
+    }
+
     /// A deep copy in a block of its own; no heap request for an empty source.
     FixedVector(const FixedVector& other) : data_(copy_storage(other.data_)) {}
 
@@ -448,7 +457,7 @@ private:
     /// PTRDIFF_MAX / sizeof(T)); a count between the two is still asked of the
     /// heap, which cannot supply that much address space: its answer is the
     /// out-of-memory exception.
-    static storage_type make_storage(size_type count, const T& value) {
+    static void check_count(size_type count) {
         allocator_type allocator;
         if (count > allocator.max_size()) detail::throwVectorTooLong();
         if (count > storage_type().max_size()) {
@@ -456,6 +465,10 @@ private:
             allocator.deallocate(block, count);
             throw vantor::bad_alloc();
         }
+    }
+
+    static storage_type make_storage(size_type count, const T& value) {
+        check_count(count);
         if constexpr (detail::kRawStorage<T>) {
             storage_type storage = uninitialized_storage(count);
             detail::fillRaw(storage.data(), count, value);
@@ -467,6 +480,13 @@ private:
 
     /// One block of exactly `count` elements, none written yet; for
     /// raw-storage elements only. REQUIRES: count <= storage_type().max_size().
+    /// The length tests of make_storage, then a block none of whose elements
+    /// is written.
+    static storage_type make_unfilled_storage(size_type count) {
+        check_count(count);
+        return uninitialized_storage(count);
+    }
+
     SIMULATION_BASE_SMALL_PATH static storage_type uninitialized_storage(size_type count) {
         if constexpr (detail::kStorageInLibrary<T>) {
             if (count > detail::kInlineElements) {
