@@ -4,7 +4,7 @@
 //
 // For every kernel and n = 1000 (in L1 cache), 100000 (L2/L3) and 10^7
 // (memory) this runs:
-//   library   the exported kernel, whichever version the dynamic linker chose;
+//   library   the exported kernel, through the path the dispatch table chose;
 //   portable  the path every CPU runs (SSE2 on x86-64), and on x86-64 avx2
 //             and avx512 where the CPU has them, to show what each buys;
 //   eigen     Eigen 3 at -O3 -march=native, when installed;
@@ -44,7 +44,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/dense_kernels_impl.hpp"
+#include "kernels/paths.hpp"
 #include "machine_limits.hpp"
 #include "simulation_base/dense_kernels.hpp"
 
@@ -263,7 +263,7 @@ void runKernel(benchmark::State& state, const Kernel& k, const std::string& vari
 Vec* gX = nullptr;
 Vec* gY = nullptr;
 
-// One path of src/dense_kernels_impl.hpp; dvpow, dvdot and dvnrm2 have one
+// One path of src/kernels/paths.hpp; dvpow, dvdot and dvnrm2 have one
 // version for every path.
 Variant pathVariant(const kernels::Path& path) {
     return {

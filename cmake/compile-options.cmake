@@ -31,7 +31,7 @@ set(SIMULATION_BASE_IEEE_LINK_FLAGS -fno-fast-math -fno-unsafe-math-optimization
 # bound locally, a linker version script that keeps the dynamic symbol table
 # to the API, a run path that finds the sibling library wherever the prefix
 # is moved, and no unloading: the library keeps process-lifetime state (the
-# default heap, kernels resolved at load) and its exceptions point into it,
+# default heap, the kernels' dispatch table) and its exceptions point into it,
 # so dlclose of a plugin that brought it in must leave it mapped.
 function(simulation_base_library_options target version_script)
     target_compile_options(${target} PRIVATE

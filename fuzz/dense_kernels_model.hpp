@@ -12,9 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model_bits.hpp"
+#include "bits.hpp"
 
 namespace simulation_base::fuzz::model {
+
+using bitwise::bitsOf;
+using bitwise::fromBits;
 
 // y[i] = x[i] / y[i]
 inline void divide(const double* x, double* y, std::size_t n) {

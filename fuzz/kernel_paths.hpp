@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "../src/dense_kernels_impl.hpp"
+#include "kernels/paths.hpp"
 
 namespace simulation_base::fuzz {
 

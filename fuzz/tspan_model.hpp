@@ -30,10 +30,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "model_bits.hpp"
+#include "bits.hpp"
 #include "model_verdict.hpp"
 
 namespace simulation_base::fuzz::model {
+
+using bitwise::bitsOf;
+using bitwise::fromBits;
 
 namespace text {
 constexpr const char* kTooFew = "simulation_base:types:Tspan:TimePointsTooFew";

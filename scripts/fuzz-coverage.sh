@@ -19,9 +19,10 @@ targets=("$@")
 # The sources each target is there to test.
 sources_of() {
     case "$1" in
-        sparsity_pattern_fuzzer | pattern_union_fuzzer) echo src/sparsity_pattern.cpp ;;
+        sparsity_pattern_fuzzer) echo src/sparsity_pattern.cpp src/kernels/scans.hpp ;;
+        pattern_union_fuzzer) echo src/pattern_builders.cpp src/sparsity_pattern.cpp ;;
         tspan_fuzzer) echo src/tspan.cpp ;;
-        dense_kernels_fuzzer) echo src/dense_kernels.cpp src/dense_kernels_impl.hpp ;;
+        dense_kernels_fuzzer) echo src/dense_kernels.cpp src/kernels/bodies.hpp src/kernels/paths.hpp ;;
     esac
 }
 

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "throw_message.hpp"
+#include "kernels/dispatch.hpp"
+#include "messages.hpp"
 
 namespace simulation_base {
 
@@ -18,46 +19,6 @@ namespace {
 // +1.0 when `to` > `from`, else -1.0: equal points and a NaN on either side
 // both give -1.0, since every comparison with a NaN is false.
 double stepSign(double from, double to) { return to > from ? 1.0 : -1.0; }
-
-// Whether every step of t[0 .. n - 1] passes both tests of the ordered loop
-// below, for the direction d: forwards exactly when each point lies above the
-// one before; backwards exactly when none lies at or above it (the ordered
-// loop lets a step with a NaN pass backwards, and so does this, since every
-// comparison with a NaN is false). Flat loops without early exits; valid
-// input, the common case, needs nothing else.
-inline __attribute__((always_inline)) bool allStepsHoldBody(const double* t, std::size_t n,
-                                                            double d) {
-    std::uint64_t failed = 0;
-    if (d > 0.0) {
-        for (std::size_t i = 1; i < n; ++i) {
-            failed |= static_cast<std::uint64_t>(!(t[i] > t[i - 1]));
-        }
-    } else {
-        for (std::size_t i = 1; i < n; ++i) failed |= static_cast<std::uint64_t>(t[i] >= t[i - 1]);
-    }
-    return failed == 0;
-}
-
-// GCC vectorises these loops for AVX2, not for the baseline x86-64 target;
-// function multiversioning resolves the pair once, at load time, from the
-// CPU's features.
-#if defined(__x86_64__)
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-function"  // the dispatch alone reaches a version
-#endif
-__attribute__((target("default"))) bool allStepsHold(const double* t, std::size_t n, double d) {
-    return allStepsHoldBody(t, n, d);
-}
-__attribute__((target("avx2"))) bool allStepsHold(const double* t, std::size_t n, double d) {
-    return allStepsHoldBody(t, n, d);
-}
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#endif
-#else
-bool allStepsHold(const double* t, std::size_t n, double d) { return allStepsHoldBody(t, n, d); }
-#endif
 
 // The points are copied and checked in pieces that stay in the first-level
 // cache, so the check reads what the copy has just written instead of
@@ -88,6 +49,8 @@ Tspan::Tspan(const FixedVector<double>& timePoints)
     const double d = stepSign(t[0], t[n - 1]);
 
     // Steps begin .. end - 1 of each piece, step i comparing t[i - 1] and t[i].
+    // Valid input, the common case, needs only the flat scan.
+    const auto allStepsHold = kernels::dispatch().allStepsHold;
     bool hold = true;
     for (std::size_t begin = 0; begin < n; begin += kPiece) {
         const std::size_t end = begin + kPiece < n ? begin + kPiece : n;

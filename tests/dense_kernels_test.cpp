@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "../src/dense_kernels_impl.hpp"
+#include "kernels/paths.hpp"
 #include "expectations.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "test_values.hpp"
@@ -155,7 +155,7 @@ bool oneOfTheNaNs(double got, const std::vector<double>& inputs) {
 
 // --- Instruction-set paths. ---
 // "library" is the exported entry points, whichever path the library chose
-// for this CPU; the others call one path of src/dense_kernels_impl.hpp
+// for this CPU; the others call one path of src/kernels/paths.hpp
 // directly: every path compiled for this architecture, each run where the CPU
 // has it. dvpow, dvdot and dvnrm2 have one version for all CPUs.
 

@@ -3,7 +3,7 @@
 // library threw through it, unloads the plugin and then still uses them.
 //
 // The library keeps process-lifetime state (the default heap is never
-// destroyed, kernels are resolved once at load), and a kept exception points
+// destroyed, the kernels' dispatch table is filled once), and a kept exception points
 // into it: its what() text, virtual table, type information and destructor
 // all live in the library. So both libraries are linked never to be unloaded;
 // dlclose of the plugin must leave them in place. This host links neither

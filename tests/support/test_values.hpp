@@ -4,27 +4,18 @@
 #define SIMULATION_BASE_TESTS_SUPPORT_TEST_VALUES_HPP
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
+
+#include "bits.hpp"
 
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 
 namespace simulation_base::testing {
 
-// The bits of a double, and back: results are compared by bits, never
-// with a tolerance, and NaN payloads and signed zeros are told apart.
-inline std::uint64_t bits(double x) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-inline double fromBits(std::uint64_t b) {
-    double x = 0.0;
-    std::memcpy(&x, &b, sizeof x);
-    return x;
-}
+// Results are compared by their bits (bits.hpp), never with a tolerance.
+inline std::uint64_t bits(double x) { return bitwise::bitsOf(x); }
+using bitwise::fromBits;
 
 template <class T>
 FixedVector<T> makeVector(const std::vector<T>& values) {

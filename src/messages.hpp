@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The one place where the library raises a MessageException.
-#ifndef SIMULATION_BASE_SRC_THROW_MESSAGE_HPP
-#define SIMULATION_BASE_SRC_THROW_MESSAGE_HPP
+// The one function through which the library raises a MessageException
+// (src/messages.cpp, beside the identifiers it is given).
+#ifndef SIMULATION_BASE_SRC_MESSAGES_HPP
+#define SIMULATION_BASE_SRC_MESSAGES_HPP
 
 namespace simulation_base::detail {
 
@@ -11,4 +12,4 @@ namespace simulation_base::detail {
 
 }  // namespace simulation_base::detail
 
-#endif  // SIMULATION_BASE_SRC_THROW_MESSAGE_HPP
+#endif  // SIMULATION_BASE_SRC_MESSAGES_HPP

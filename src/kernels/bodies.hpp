@@ -1,25 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
-// The dense kernels on raw storage: one portable implementation of each,
-// and the instruction-set paths built from it.
+// The dense kernels on raw storage, each written once for any vector width.
 //
-// Private to the library: dense_kernels.cpp calls one path per kernel (on
-// x86-64 chosen once, at load time, by the dynamic linker), and the test
-// suite and the fuzz targets include this header to run every path listed in
-// kPaths against the sequential definitions directly.
+// Private to the library. paths.hpp instantiates every body once per
+// instruction-set path; the dispatch table (dispatch.hpp) picks one path per
+// kernel for the running CPU, and the test suite, the benchmarks and the fuzz
+// targets run every path against the sequential definitions directly.
 //
 // Each kernel is written once, in namespace body, as a template over a
 // compiler vector type (GCC and Clang vector extensions), so the same source
 // becomes SSE2, AVX2 or AVX-512 on x86-64, NEON on aarch64 and VSX on
-// ppc64le. Where the target has no vector unit (s390x below z13, Debian's
-// default), the compiler splits the vectors into scalar operations with the
-// same bits.
-//
-//   portable  every CPU: 16-byte vectors, the baseline vector ISA of each
-//             64-bit target (SSE2, NEON, VSX; scalar on z196).
-//   avx2      x86-64 only: 32-byte vectors in functions built for AVX2, to
-//             be called only where the CPU has AVX2. FMA is never enabled.
-//   avx512    x86-64 only: 64-byte vectors in functions built for AVX-512F,
-//             to be called only where the CPU has it; FMA never enabled.
+// ppc64le. Where the target has no vector unit (riscv64's baseline, s390x
+// below z13, Debian's default), the compiler splits the vectors into scalar
+// operations with the same bits.
 //
 // Every operation is one IEEE operation that the sequential definition
 // names, lane by lane: a quotient, a rounded product then a rounded sum
@@ -32,13 +24,15 @@
 // semantics that cmake/compile-options.cmake restores after any user flags.
 // x and y may be the same array: each element is read before it is written
 // and no result depends on another element.
-#ifndef SIMULATION_BASE_SRC_DENSE_KERNELS_IMPL_HPP
-#define SIMULATION_BASE_SRC_DENSE_KERNELS_IMPL_HPP
+#ifndef SIMULATION_BASE_SRC_KERNELS_BODIES_HPP
+#define SIMULATION_BASE_SRC_KERNELS_BODIES_HPP
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "bits.hpp"
 
 #if defined(__x86_64__)
 #define SIMULATION_BASE_KERNELS_X86_64 1
@@ -65,17 +59,8 @@ namespace simulation_base::kernels {
 constexpr std::uint64_t kMagnitudeMask = 0x7FFFFFFFFFFFFFFF;  // all but the sign bit
 constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000;
 
-SIMULATION_BASE_KERNEL std::uint64_t bitsOf(double v) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-SIMULATION_BASE_KERNEL double fromBits(std::uint64_t b) {
-    double v = 0.0;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
+using bitwise::bitsOf;
+using bitwise::fromBits;
 
 // |v| by clearing bit 63: the NaN payload is kept.
 SIMULATION_BASE_KERNEL double magnitude(double v) { return fromBits(bitsOf(v) & kMagnitudeMask); }
@@ -410,91 +395,6 @@ SIMULATION_BASE_KERNEL double normInf(const double* x, std::size_t n) {
 
 }  // namespace body
 
-// --- The paths. ---
-
-namespace portable {
-inline void divide(const double* x, double* y, std::size_t n) { body::divide<Double2>(x, y, n); }
-inline void invert(double* x, std::size_t n) { body::invert<Double2>(x, n); }
-inline void absolute(double* x, std::size_t n) { body::absolute<Double2>(x, n); }
-inline void maximum(const double* x, double* y, std::size_t n) { body::maximum<Double2>(x, y, n); }
-inline void axpy(double a, const double* x, double* y, std::size_t n) {
-    body::axpy<Double2>(a, x, y, n);
-}
-inline double normInf(const double* x, std::size_t n) { return body::normInf<Double2>(x, n); }
-inline bool available() { return true; }
-}  // namespace portable
-
-#if SIMULATION_BASE_KERNELS_X86_64
-namespace avx2 {
-#define SIMULATION_BASE_AVX2 __attribute__((target("avx2")))
-SIMULATION_BASE_AVX2 inline void divide(const double* x, double* y, std::size_t n) {
-    body::divide<Double4>(x, y, n);
-}
-SIMULATION_BASE_AVX2 inline void invert(double* x, std::size_t n) { body::invert<Double4>(x, n); }
-SIMULATION_BASE_AVX2 inline void absolute(double* x, std::size_t n) {
-    body::absolute<Double4>(x, n);
-}
-SIMULATION_BASE_AVX2 inline void maximum(const double* x, double* y, std::size_t n) {
-    body::maximum<Double4>(x, y, n);
-}
-SIMULATION_BASE_AVX2 inline void axpy(double a, const double* x, double* y, std::size_t n) {
-    body::axpy<Double4>(a, x, y, n);
-}
-SIMULATION_BASE_AVX2 inline double normInf(const double* x, std::size_t n) {
-    return body::normInf<Double4>(x, n);
-}
-#undef SIMULATION_BASE_AVX2
-inline bool available() { return __builtin_cpu_supports("avx2") != 0; }
-}  // namespace avx2
-
-namespace avx512 {
-#define SIMULATION_BASE_AVX512 __attribute__((target("avx512f")))
-SIMULATION_BASE_AVX512 inline void divide(const double* x, double* y, std::size_t n) {
-    body::divide<Double8>(x, y, n);
-}
-SIMULATION_BASE_AVX512 inline void invert(double* x, std::size_t n) { body::invert<Double8>(x, n); }
-SIMULATION_BASE_AVX512 inline void absolute(double* x, std::size_t n) {
-    body::absolute<Double8>(x, n);
-}
-SIMULATION_BASE_AVX512 inline void maximum(const double* x, double* y, std::size_t n) {
-    body::maximum<Double8>(x, y, n);
-}
-SIMULATION_BASE_AVX512 inline void axpy(double a, const double* x, double* y, std::size_t n) {
-    body::axpy<Double8>(a, x, y, n);
-}
-SIMULATION_BASE_AVX512 inline double normInf(const double* x, std::size_t n) {
-    return body::normInf<Double8>(x, n);
-}
-#undef SIMULATION_BASE_AVX512
-inline bool available() { return __builtin_cpu_supports("avx512f") != 0; }
-}  // namespace avx512
-#endif
-
-// Every path compiled for this architecture, the portable one first. A path
-// may be called only where available() holds. dvpow, dvdot and dvnrm2 have
-// one version for every CPU (namespace common).
-struct Path {
-    const char* name;
-    bool (*available)();
-    void (*divide)(const double* x, double* y, std::size_t n);
-    void (*invert)(double* x, std::size_t n);
-    void (*absolute)(double* x, std::size_t n);
-    void (*maximum)(const double* x, double* y, std::size_t n);
-    void (*axpy)(double a, const double* x, double* y, std::size_t n);
-    double (*normInf)(const double* x, std::size_t n);
-};
-
-inline const Path kPaths[] = {
-    {"portable", portable::available, portable::divide, portable::invert, portable::absolute,
-     portable::maximum, portable::axpy, portable::normInf},
-#if SIMULATION_BASE_KERNELS_X86_64
-    {"avx2", avx2::available, avx2::divide, avx2::invert, avx2::absolute, avx2::maximum, avx2::axpy,
-     avx2::normInf},
-    {"avx512", avx512::available, avx512::divide, avx512::invert, avx512::absolute, avx512::maximum,
-     avx512::axpy, avx512::normInf},
-#endif
-};
-
 }  // namespace simulation_base::kernels
 
 #if defined(__clang__) && defined(__ALTIVEC__)
@@ -503,4 +403,4 @@ inline const Path kPaths[] = {
 
 #undef SIMULATION_BASE_KERNEL
 
-#endif  // SIMULATION_BASE_SRC_DENSE_KERNELS_IMPL_HPP
+#endif  // SIMULATION_BASE_SRC_KERNELS_BODIES_HPP

@@ -1,0 +1,235 @@
+// SPDX-License-Identifier: Apache-2.0
+// The pattern builders: the empty, full and identity patterns and the union
+// of two patterns or of a pattern and the main diagonal. Every pattern they
+// return is built through SparsityPattern's validating constructor.
+#include <cstdint>
+
+#include "messages.hpp"
+#include "simulation_base/sparsity_pattern.hpp"
+
+namespace simulation_base {
+
+using detail::reject;
+
+namespace {
+
+using Index = std::int64_t;
+using IndexVector = FixedVector<Index>;
+
+using Marker = FixedVector<std::int16_t>;
+
+// An element count that does not fit in 64 bits cannot be handed to
+// FixedVector without wrapping; it is reported as the length error that an
+// oversized FixedVector throws, before any heap call.
+[[noreturn]] void rejectCount() { detail::throwVectorTooLong(); }
+
+// n + 1, the length of jc.
+std::uint64_t columnStartCount(std::uint64_t n) {
+    if (n == UINT64_MAX) rejectCount();
+    return n + 1;
+}
+
+// m * n, the length of ir of the full pattern.
+std::uint64_t fullCount(std::uint64_t m, std::uint64_t n) {
+    std::uint64_t mn = 0;
+    if (__builtin_mul_overflow(m, n, &mn)) rejectCount();
+    return mn;
+}
+
+// A union operand as raw arrays: column j owns ir[jc[j]] .. ir[jc[j + 1] - 1].
+struct Columns {
+    const Index* ir;
+    const Index* jc;
+};
+
+// Column j of the union of a and b is formed twice, each time at a cost in
+// proportion to the column's entries: combine_column counts it, merge_column
+// writes it.
+
+// Counts the rows of column j of a or b. A column of at most one row, as
+// every column of the identity is, is looked up in the other column's list,
+// which costs no random access to the marker array. Otherwise it marks the
+// rows of a, counting each (they are distinct within the column), then those
+// of b, counting the ones not yet marked, and clears exactly the marks it
+// set, so the marker array is all 0 again.
+std::uint64_t combine_column(const Columns& a, const Columns& b, std::uint64_t j,
+                             std::int16_t* marker) {
+    const Index* const aBegin = a.ir + a.jc[j];
+    const Index* const aEnd = a.ir + a.jc[j + 1];
+    const Index* const bBegin = b.ir + b.jc[j];
+    const Index* const bEnd = b.ir + b.jc[j + 1];
+    const auto aLength = static_cast<std::uint64_t>(aEnd - aBegin);
+    const auto bLength = static_cast<std::uint64_t>(bEnd - bBegin);
+    if (aLength <= 1 || bLength <= 1) {
+        const bool bShort = bLength <= 1;
+        const Index* const probe = bShort ? bBegin : aBegin;
+        const Index* const listBegin = bShort ? aBegin : bBegin;
+        const Index* const listEnd = bShort ? aEnd : bEnd;
+        const std::uint64_t listLength = bShort ? aLength : bLength;
+        if ((bShort ? bLength : aLength) == 0) return listLength;
+        std::uint64_t found = 0;
+        for (const Index* r = listBegin; r != listEnd; ++r) {
+            found |= static_cast<std::uint64_t>(*r == *probe);
+        }
+        return listLength + (found ^ 1);
+    }
+    auto count = aLength;
+    for (const Index* r = aBegin; r != aEnd; ++r) marker[*r] = 1;
+    for (const Index* r = bBegin; r != bEnd; ++r) {
+        count += static_cast<std::uint64_t>(marker[*r] == 0);
+        marker[*r] = 1;
+    }
+    for (const Index* r = aBegin; r != aEnd; ++r) marker[*r] = 0;
+    for (const Index* r = bBegin; r != bEnd; ++r) marker[*r] = 0;
+    return count;
+}
+
+// Writes the `length` strictly increasing rows at `rows` to `out` with `row`
+// put in its place, once if it is there already. A column of one row, as
+// every column of the identity is, meets the other operand's column this
+// way. Each row goes to its index, plus one when it lies above a new `row`,
+// so nothing branches on the rows' values.
+void insert_row(const Index* rows, std::uint64_t length, Index row, Index* out) {
+    std::uint64_t below = 0;
+    std::uint64_t found = 0;
+    for (std::uint64_t k = 0; k < length; ++k) {
+        below += static_cast<std::uint64_t>(rows[k] < row);
+        found |= static_cast<std::uint64_t>(rows[k] == row);
+    }
+    const std::uint64_t isNew = found ^ 1;
+    for (std::uint64_t k = 0; k < length; ++k) {
+        out[k + (isNew & static_cast<std::uint64_t>(rows[k] > row))] = rows[k];
+    }
+    out[below] = row;
+}
+
+// Writes the rows of column j of the union to `out` in increasing order by
+// merging the two row lists, each strictly increasing in a valid pattern; a
+// row found in both is written once.
+//
+// Each step writes the smaller head and steps past it in each list that
+// holds it. The comparison goes either way as often, so it is done in
+// arithmetic rather than branches: rows lie in 0 .. 2^63 - 1, so no
+// difference overflows, and a difference's sign bit, spread by the
+// arithmetic shift, is -1 exactly when it is negative.
+void merge_column(const Columns& a, const Columns& b, std::uint64_t j, Index* out) {
+    const Index* ra = a.ir + a.jc[j];
+    const Index* const aEnd = a.ir + a.jc[j + 1];
+    const Index* rb = b.ir + b.jc[j];
+    const Index* const bEnd = b.ir + b.jc[j + 1];
+    const auto aLength = static_cast<std::uint64_t>(aEnd - ra);
+    const auto bLength = static_cast<std::uint64_t>(bEnd - rb);
+    if (bLength == 1) {
+        insert_row(ra, aLength, *rb, out);
+        return;
+    }
+    if (aLength == 1) {
+        insert_row(rb, bLength, *ra, out);
+        return;
+    }
+    while (ra != aEnd && rb != bEnd) {
+        const Index x = *ra;
+        const Index y = *rb;
+        const Index yBelow = (y - x) >> 63;  // -1 when y < x, else 0
+        const Index xBelow = (x - y) >> 63;  // -1 when x < y, else 0
+        *out++ = x + ((y - x) & yBelow);     // min(x, y)
+        ra += 1 + yBelow;
+        rb += 1 + xBelow;
+    }
+    while (ra != aEnd) *out++ = *ra++;  // what remains of one list, usually short
+    while (rb != bEnd) *out++ = *rb++;
+}
+
+}  // namespace
+
+// ir = [], jc = [0 .. 0] (n + 1 entries).
+SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n) {
+    const std::uint64_t starts = columnStartCount(n);
+    const IndexVector ir(0, 0);
+    const IndexVector jc(starts, 0);
+    return SparsityPattern(m, n, ir, jc);
+}
+
+// The temporaries of full_pattern and eye_pattern are written in full, every
+// entry once, before the validating constructor reads them, so they are not
+// cleared first: a pass over each that nothing could observe. The heap
+// requests, their order and sizes, and the storage errors are those of
+// temporaries built all 0.
+constexpr detail::LeaveUninitialized kWrittenBelow{};
+
+// Column j lists rows 0 .. m - 1: ir[j * m + i] = i, jc[j] = j * m.
+SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
+    const std::uint64_t starts = columnStartCount(n);
+    const std::uint64_t entries = fullCount(m, n);
+    IndexVector ir(entries, kWrittenBelow);
+    IndexVector jc(starts, kWrittenBelow);
+    Index* const rows = ir.data();
+    Index* const columnStarts = jc.data();
+    columnStarts[0] = 0;
+    std::uint64_t k = 0;
+    for (std::uint64_t j = 0; j < n; ++j) {
+        for (std::uint64_t i = 0; i < m; ++i) rows[k + i] = static_cast<Index>(i);
+        k += m;
+        columnStarts[j + 1] = static_cast<Index>(k);
+    }
+    return SparsityPattern(m, n, ir, jc);
+}
+
+// ir[i] = i, jc[i] = i for i = 0 .. n.
+SparsityPattern eye_pattern(std::uint64_t n) {
+    IndexVector ir(n, kWrittenBelow);
+    IndexVector jc(n + 1, kWrittenBelow);  // n <= the longest vector, so n + 1 does not wrap
+    Index* const rows = ir.data();
+    Index* const columnStarts = jc.data();
+    for (std::uint64_t i = 0; i < n; ++i) {
+        rows[i] = static_cast<Index>(i);
+        columnStarts[i] = static_cast<Index>(i);
+    }
+    columnStarts[n] = static_cast<Index>(n);
+    return SparsityPattern(n, n, ir, jc);
+}
+
+// Column j of the result: rows of column j of a or of b, j = 0 .. a.n() - 1.
+SparsityPattern combine_patterns(const SparsityPattern& a, const SparsityPattern& b) {
+    // The union reads columns 0 .. a.n() - 1 of b and marks b's rows in an
+    // array of a.m() entries; other shapes are refused before anything is
+    // built, and before a full operand could answer for the wrong shape.
+    if (b.m() != a.m() || b.n() < a.n()) {
+        reject(message_id::kSparsityPatternInconsistentDimensions);
+    }
+    if (a.isFull() || b.isFull()) return full_pattern(a.m(), a.n());
+
+    const std::uint64_t m = a.m();
+    const std::uint64_t n = a.n();
+    const Columns ac{a.ir().data(), a.jc().data()};
+    const Columns bc{b.ir().data(), b.jc().data()};
+
+    // Heap requests in this order: marker, jc, ir.
+    Marker marker(m, 0);
+    IndexVector jc(n + 1, 0);  // a.jc() holds n + 1 entries, so n + 1 does not wrap
+    std::int16_t* const marks = marker.data();
+    Index* const columnStarts = jc.data();
+    std::uint64_t total = 0;  // first pass: count only, keeping each column's end
+    for (std::uint64_t j = 0; j < n; ++j) {
+        total += combine_column(ac, bc, j, marks);
+        columnStarts[j + 1] = static_cast<Index>(total);
+    }
+
+    // Second pass: fill the exactly sized ir. Every column knows its place,
+    // so the last is written first; the constructor's copy, which starts at
+    // the first, then finds those rows still in cache.
+    IndexVector ir(total, 0);
+    Index* const rows = ir.data();
+    for (std::uint64_t j = n; j-- > 0;) merge_column(ac, bc, j, rows + columnStarts[j]);
+    return SparsityPattern(m, n, ir, jc);
+}
+
+// combine_patterns(a, eye_pattern(a.m())); the identity pattern is released
+// on every path.
+SparsityPattern combine_pattern_eye(const SparsityPattern& a) {
+    if (a.isFull()) return full_pattern(a.m(), a.n());
+    const SparsityPattern identity = eye_pattern(a.m());
+    return combine_patterns(a, identity);
+}
+
+}  // namespace simulation_base
