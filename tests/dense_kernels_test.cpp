@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "kernels/paths.hpp"
 #include "expectations.hpp"
+#include "kernels/dispatch.hpp"
+#include "kernels/paths.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "test_values.hpp"
 
@@ -509,7 +510,8 @@ double identityValue(Mix mix, std::size_t i, SplitMix64& rng) {
             exponent = (pick >> 32) % 2047;
             break;
         case Mix::special:
-            if (pick % 3 == 0) return fromBits(kIdentitySpecials[(pick >> 8) % std::size(kIdentitySpecials)]);
+            if (pick % 3 == 0)
+                return fromBits(kIdentitySpecials[(pick >> 8) % std::size(kIdentitySpecials)]);
             break;
         case Mix::cancelling:  // large terms of both signs, each followed by its negation
             exponent = 1023 + 40 + (pick >> 32) % 20;
@@ -525,7 +527,8 @@ Vec identityVector(Mix mix, std::size_t n, SplitMix64& rng) {
     Vec v(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
         v[i] = identityValue(mix, i, rng);
-        if (mix == Mix::cancelling && i % 2 == 1) v[i] = fromBits(bits(v[i - 1]) ^ 0x8000000000000000);
+        if (mix == Mix::cancelling && i % 2 == 1)
+            v[i] = fromBits(bits(v[i - 1]) ^ 0x8000000000000000);
     }
     return v;
 }
@@ -538,8 +541,8 @@ KernelDigests identityDigests(const Path& path) {
     Digest div, inv, abs, max, axpy, dot, nrm2, nrminf;
     SplitMix64 rng(0x5EED0F0B175);
     for (Mix mix : {Mix::ordinary, Mix::wideRange, Mix::special, Mix::cancelling}) {
-        for (std::size_t n : {0u, 1u, 2u, 3u, 5u, 8u, 13u, 16u, 17u, 31u, 64u, 99u, 256u, 1000u,
-                              4097u, 5003u}) {
+        for (std::size_t n :
+             {0u, 1u, 2u, 3u, 5u, 8u, 13u, 16u, 17u, 31u, 64u, 99u, 256u, 1000u, 4097u, 5003u}) {
             const Vec x = identityVector(mix, n, rng);
             const Vec y = mix == Mix::cancelling ? Vec(n, 1.0) : identityVector(mix, n, rng);
             const double a = identityValue(mix == Mix::cancelling ? Mix::ordinary : mix, 0, rng);
@@ -563,7 +566,7 @@ KernelDigests identityDigests(const Path& path) {
             nrminf.add(path.nrminf(x));
         }
     }
-    return {div.value(), inv.value(), abs.value(), max.value(),
+    return {div.value(),  inv.value(), abs.value(),  max.value(),
             axpy.value(), dot.value(), nrm2.value(), nrminf.value()};
 }
 
@@ -706,6 +709,39 @@ TEST_F(DenseKernels, NoKernelTouchesTheHeap) {
     runAll(x, y);
     runAll(empty, empty);
     EXPECT_TRUE(heap.events().empty());
+}
+
+// The choice table for each kind of CPU: a path never needs a feature the
+// CPU lacks, and the 512-bit paths go only where they were measured to pay.
+TEST(DispatchChoice, EachKindOfCpuGetsTheTabledPaths) {
+    namespace k = simulation_base::kernels;
+    struct Row {
+        const char* cpu;
+        k::CpuFeatures features;
+        std::size_t elementWise;  // divide, invert, absolute, maximum, axpy
+        std::size_t normInf;
+        std::size_t scans;
+    };
+#if SIMULATION_BASE_KERNELS_X86_64
+    const Row rows[] = {
+        {"baseline x86-64", {false, false, false}, k::kPortable, k::kPortable, k::kPortable},
+        {"AVX2", {true, false, false}, k::kAvx2, k::kAvx2, k::kAvx2},
+        {"AVX-512, split (Zen 4, Intel)", {true, true, false}, k::kAvx2, k::kAvx512, k::kAvx2},
+        {"AVX-512, full width (Zen 5)", {true, true, true}, k::kAvx512, k::kAvx512, k::kAvx2},
+    };
+#else
+    const Row rows[] = {{"any", {}, k::kPortable, k::kPortable, k::kPortable}};
+#endif
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.cpu);
+        const k::Choice choice = k::choose(row.features);
+        for (const std::size_t path :
+             {choice.divide, choice.invert, choice.absolute, choice.maximum, choice.axpy}) {
+            EXPECT_EQ(path, row.elementWise);
+        }
+        EXPECT_EQ(choice.normInf, row.normInf);
+        EXPECT_EQ(choice.scans, row.scans);
+    }
 }
 
 }  // namespace
