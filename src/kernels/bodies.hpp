@@ -118,10 +118,11 @@ SIMULATION_BASE_KERNEL void broadcast(R& r, T v) {
     for (std::size_t k = 0; k < sizeof(R) / sizeof(T); ++k) r[k] = v;
 }
 
-// Asks for the cache line 2 KiB past p. A prefetch never faults, past the end
-// of an array included, and changes no result.
+// Asks for the cache line kBytes past p. A prefetch never faults, past the
+// end of an array included, and changes no result.
+template <std::uintptr_t kBytes>
 SIMULATION_BASE_KERNEL void prefetchAhead(const double* p) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 2048));
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kBytes));
 }
 
 // Paths shared by every instruction set: the reductions whose cost is a chain
@@ -140,14 +141,16 @@ inline void power(double* x, std::size_t n, double p) {
 // the additions into the one accumulator stay in index order, so the loop
 // runs at one add latency per element. That leaves the memory system idle
 // long enough that, for vectors far larger than the caches, the hardware
-// prefetchers alone fall behind; prefetching both operands 2 KiB ahead keeps
-// the loads off the chain.
+// prefetchers alone fall behind; prefetching both operands 4 KiB ahead keeps
+// the loads off the chain. On Zen 5 at 10^7 elements (two 80 MB operands)
+// 2 KiB arrives too late: 0.67 ns per element against an add chain of 0.58
+// in one run, 0.56 at 4 KiB; 8 KiB gains nothing more.
 inline double dot(const double* x, const double* y, std::size_t n) {
     double s = 0.0;
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        prefetchAhead(x + i);
-        prefetchAhead(y + i);
+        prefetchAhead<4096>(x + i);
+        prefetchAhead<4096>(y + i);
         const double p0 = x[i] * y[i];
         const double p1 = x[i + 1] * y[i + 1];
         const double p2 = x[i + 2] * y[i + 2];
@@ -327,7 +330,7 @@ SIMULATION_BASE_KERNEL void maxAbsSteps(const double* x, std::size_t n, std::siz
     constexpr std::size_t w = kLanes<R>;
     for (; i + kUnroll * w <= n; i += kUnroll * w) {
         if (kPrefetch) {
-            for (std::size_t k = 0; k < kUnroll * w; k += 8) prefetchAhead(x + i + k);
+            for (std::size_t k = 0; k < kUnroll * w; k += 8) prefetchAhead<2048>(x + i + k);
         }
         for (std::size_t k = 0; k < kUnroll / 2; ++k) {
             maxAbsPair(x + i + 2 * k * w, state.m[k], state.ordered);
