@@ -124,8 +124,8 @@ def plot_data(runs, outdir, machine, date):
                "them; the peers are drawn just beside the library's point. Black bars: the "
                "kernel's floor from the same run (the limit column of the table).\\n"
                "The floors are those of the library's definitions: one sequential sum for dvdot "
-               "and dvnrm2, the library's widest (256-bit) divides; a peer that reorders the sum "
-               "or uses wider vectors can go below them.\\n" + note)
+               "and dvnrm2, the machine's widest vector divides; a peer that reorders the sum "
+               "can go below them.\\n" + note)
     labels = [f'machine = "{machine}"', f'rundate = "{date}"', f'caption = "{caption}"']
     for kernel in KERNELS:
         rows = []

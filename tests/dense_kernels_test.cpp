@@ -727,7 +727,7 @@ TEST(DispatchChoice, EachKindOfCpuGetsTheTabledPaths) {
         {"baseline x86-64", {false, false, false}, k::kPortable, k::kPortable, k::kPortable},
         {"AVX2", {true, false, false}, k::kAvx2, k::kAvx2, k::kAvx2},
         {"AVX-512, split (Zen 4, Intel)", {true, true, false}, k::kAvx2, k::kAvx512, k::kAvx2},
-        {"AVX-512, full width (Zen 5)", {true, true, true}, k::kAvx512, k::kAvx512, k::kAvx2},
+        {"AVX-512, full width (Zen 5)", {true, true, true}, k::kAvx512, k::kAvx512, k::kAvx512},
     };
 #else
     const Row rows[] = {{"any", {}, k::kPortable, k::kPortable, k::kPortable}};

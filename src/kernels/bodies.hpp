@@ -185,17 +185,35 @@ namespace body {
 
 constexpr std::size_t kUnroll = 4;
 
+// One vector of the quotients at offset p. Division is bound by the
+// divider in cache and by memory beyond it; the main loops run kUnroll of
+// these per step, so that the loads of the next step are under way while
+// the divider works (dvdiv at 10^5 on Zen 5, the operands beyond the
+// second-level cache: 1.10 to 1.13 of the triad floor without, 1.07 with).
+template <class R>
+SIMULATION_BASE_KERNEL void divideStep(const double* px, double* py) {
+    R a, b;
+    load(a, px);
+    load(b, py);
+    store(py, R(a / b));
+}
+
+template <class R>
+SIMULATION_BASE_KERNEL void invertStep(const R& one, double* p) {
+    R a;
+    load(a, p);
+    store(p, R(one / a));
+}
+
 // y[i] = x[i] / y[i], i = 0 .. n - 1
 template <class R>
 SIMULATION_BASE_KERNEL void divide(const double* x, double* y, std::size_t n) {
     constexpr std::size_t w = kLanes<R>;
     std::size_t i = 0;
-    for (; i + w <= n; i += w) {
-        R a, b;
-        load(a, x + i);
-        load(b, y + i);
-        store(y + i, R(a / b));
+    for (; i + kUnroll * w <= n; i += kUnroll * w) {
+        for (std::size_t k = 0; k < kUnroll; ++k) divideStep<R>(x + i + k * w, y + i + k * w);
     }
+    for (; i + w <= n; i += w) divideStep<R>(x + i, y + i);
     for (; i < n; ++i) y[i] = x[i] / y[i];
 }
 
@@ -206,11 +224,10 @@ SIMULATION_BASE_KERNEL void invert(double* x, std::size_t n) {
     R one;
     broadcast(one, 1.0);
     std::size_t i = 0;
-    for (; i + w <= n; i += w) {
-        R a;
-        load(a, x + i);
-        store(x + i, R(one / a));
+    for (; i + kUnroll * w <= n; i += kUnroll * w) {
+        for (std::size_t k = 0; k < kUnroll; ++k) invertStep(one, x + i + k * w);
     }
+    for (; i + w <= n; i += w) invertStep(one, x + i);
     for (; i < n; ++i) x[i] = 1.0 / x[i];
 }
 
