@@ -353,7 +353,7 @@ class FixedVector {
     static_assert(alignof(T) <= vantor::aligned_heap::alignment,
                   "FixedVector<T>: T needs a stricter alignment than the aligned heap's 64 bytes; "
                   "its blocks cannot hold it");
-    using storage_type = detail::Storage<T>;
+    using storage_type = std::vector<T, aligned_allocator<T>>;
 
 public:
     ///@{
