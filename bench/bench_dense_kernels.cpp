@@ -395,7 +395,8 @@ void runAddLimit(benchmark::State& state, const std::string& k) {
 void registerComputeLimits(const std::string& prefix, const std::string& suffix,
                            const std::string& k, Compute compute) {
     if (compute == Compute::divide) {
-        for (int lanes : {2, 4}) {
+        for (int lanes : {2, 4, 8}) {
+            if (lanes > machine_limits::kWidestDivideLanes) continue;
             const std::string name =
                 prefix + "divide_" + std::to_string(64 * lanes) + "bit" + suffix;
             benchmark::RegisterBenchmark(name.c_str(), [lanes, k](benchmark::State& state) {
@@ -452,10 +453,10 @@ void registerKernels(std::size_t n) {
                 if (!path.available()) continue;
                 const Variant variant = pathVariant(path);
                 const std::string name = path.name;
-                benchmark::RegisterBenchmark(
-                    (prefix + name + size).c_str(), [k, n, name, variant](benchmark::State& state) {
-                        runKernel(state, *k, name, variant, n, true);
-                    });
+                benchmark::RegisterBenchmark((prefix + name + size).c_str(),
+                                             [k, n, name, variant](benchmark::State& state) {
+                                                 runKernel(state, *k, name, variant, n, true);
+                                             });
             }
         }
         benchmark::RegisterBenchmark((prefix + "library" + size).c_str(),

@@ -54,6 +54,7 @@
 #include <utility>
 #include <vector>
 
+#include "ratio_reporter.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
@@ -360,55 +361,18 @@ BENCHMARK(BM_block_touch)->Apply(blockSizes);
 BENCHMARK(BM_small_block)->Apply(smallSizes);
 BENCHMARK(BM_c_library_block)->Apply(smallSizes);
 
-// Prints the runs as usual and keeps the best time per iteration of each, so
-// that the ratios at the end compare best with best.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
-            const double ns = run.GetAdjustedRealTime() *
-                              benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                              benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string name = run.run_name.str();
-            const auto found = best_.find(name);
-            if (found == best_.end() || ns < found->second) best_[name] = ns;
-        }
-    }
-
-    // One line per subject and argument whose peer ran too.
-    void printRatios() const {
-        static const std::pair<const char*, const char*> kPairs[] = {
-            {"BM_solver_step/n:", "BM_solver_step_prealloc/n:"},
-            {"BM_eye_pattern/n:", "BM_eigen_set_identity/n:"},
-            {"BM_eye_pattern/n:", "BM_eigen_set_identity_i64/n:"},
-            {"BM_eye_pattern/n:", "BM_eye_fill_and_copy_prealloc/n:"},
-            {"BM_full_pattern/m:", "BM_fill_and_copy/m:"},
-            {"BM_full_pattern/m:", "BM_fill_and_copy_prealloc/m:"},
-            {"BM_validate/nnz:", "BM_copy_only/nnz:"},
-            {"BM_tspan/n:", "BM_tspan_copy_only/n:"},
-            {"BM_block_cycle/bytes:", "BM_block_touch/bytes:"},
-            {"BM_small_block/bytes:", "BM_c_library_block/bytes:"},
-        };
-        std::printf("\n%-34s %-36s %12s %12s %7s\n", "subject", "peer", "subject ns", "peer ns",
-                    "ratio");
-        for (const auto& [subject, peer] : kPairs) {
-            const std::string prefix(subject);
-            for (const auto& [name, ns] : best_) {
-                if (name.compare(0, prefix.size(), prefix) != 0) continue;
-                const std::string argument = name.substr(prefix.size());
-                const auto other = best_.find(std::string(peer) + argument);
-                if (other == best_.end()) continue;
-                std::printf("%-34s %-36s %12.0f %12.0f %7.2f\n", name.c_str(),
-                            (std::string(peer) + argument).c_str(), ns, other->second,
-                            ns / other->second);
-            }
-        }
-    }
-
-private:
-    std::map<std::string, double> best_;
+// Each family's subject and peer, for the table of ratios at the end.
+const std::vector<simulation_base::bench::RatioPair> kRatioPairs = {
+    {"BM_solver_step/n:", "BM_solver_step_prealloc/n:"},
+    {"BM_eye_pattern/n:", "BM_eigen_set_identity/n:"},
+    {"BM_eye_pattern/n:", "BM_eigen_set_identity_i64/n:"},
+    {"BM_eye_pattern/n:", "BM_eye_fill_and_copy_prealloc/n:"},
+    {"BM_full_pattern/m:", "BM_fill_and_copy/m:"},
+    {"BM_full_pattern/m:", "BM_fill_and_copy_prealloc/m:"},
+    {"BM_validate/nnz:", "BM_copy_only/nnz:"},
+    {"BM_tspan/n:", "BM_tspan_copy_only/n:"},
+    {"BM_block_cycle/bytes:", "BM_block_touch/bytes:"},
+    {"BM_small_block/bytes:", "BM_c_library_block/bytes:"},
 };
 
 }  // namespace
@@ -427,7 +391,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    simulation_base::bench::RatioReporter reporter(kRatioPairs);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();

@@ -75,10 +75,25 @@ inline __m128d narrowSet(double v) { return _mm_set1_pd(v); }
 inline __m128d narrowDiv(__m128d a, __m128d b) { return _mm_div_pd(a, b); }
 inline double narrowSum(__m128d a) { return _mm_cvtsd_f64(_mm_add_sd(a, _mm_unpackhi_pd(a, a))); }
 
+#ifdef __AVX512F__
+inline __m512d set512(double v) { return _mm512_set1_pd(v); }
+inline __m512d div512(__m512d a, __m512d b) { return _mm512_div_pd(a, b); }
+inline double sum512(__m512d a) { return _mm512_reduce_add_pd(a); }
+#endif
+
 }  // namespace
+
+#ifdef __AVX512F__
+const int kWidestDivideLanes = 8;
+#else
+const int kWidestDivideLanes = 4;
+#endif
 
 double divides(std::size_t rounds, int lanes) {
     if (lanes == 2) return divideChains<__m128d, narrowSet, narrowDiv, narrowSum>(rounds);
+#ifdef __AVX512F__
+    if (lanes == 8) return divideChains<__m512d, set512, div512, sum512>(rounds);
+#endif
     return divideChains<Wide, wideSet, wideDiv, wideSum>(rounds);
 }
 

@@ -22,10 +22,13 @@ void scale(double* a, double s, std::size_t n);
 void triad(double* a, const double* b, double s, std::size_t n);
 // The sum of a[i] with many independent accumulators: 8 bytes per element.
 double read(const double* a, std::size_t n);
-// 8 independent chains of `rounds` vector divides each, at the widest vector
-// width (divides(rounds, 4)) or at 128 bits (divides(rounds, 2)); returns a
-// value that depends on every divide.
+// 8 independent chains of `rounds` vector divides each, of `lanes` doubles
+// per vector: 2 (128 bits), 4 (256 bits, or 128 without AVX) or 8 (512 bits,
+// up to kWidestDivideLanes); returns a value that depends on every divide.
 double divides(std::size_t rounds, int lanes);
+// The widest vector that divides() divides on this machine: 8 with AVX-512F,
+// 4 otherwise (the 4-lane chains fall back to 128 bits without AVX).
+extern const int kWidestDivideLanes;
 // s = s + c, `count` times in a dependent chain; returns s.
 double addChain(std::size_t count, double c);
 

@@ -124,8 +124,8 @@ def plot_data(runs, outdir, machine, date):
                "them; the peers are drawn just beside the library's point. Black bars: the "
                "kernel's floor from the same run (the limit column of the table).\\n"
                "The floors are those of the library's definitions: one sequential sum for dvdot "
-               "and dvnrm2, the library's widest (256-bit) divides; a peer that reorders the sum "
-               "or uses wider vectors can go below them.\\n" + note)
+               "and dvnrm2, the machine's widest vector divides; a peer that reorders the sum "
+               "can go below them.\\n" + note)
     labels = [f'machine = "{machine}"', f'rundate = "{date}"', f'caption = "{caption}"']
     for kernel in KERNELS:
         rows = []
@@ -170,6 +170,51 @@ def pattern_table(runs):
     return lines
 
 
+# bench_consumer's subjects and their peers, in the order of the table: the
+# long vectors against the C library's memset and memcpy of the same bytes,
+# the short ones (n = 1 .. 8) against the standard vector that FixedVector
+# used before it stored raw bytes.
+LONG, SHORT = (lambda n: n >= 10000), (lambda n: n <= 8)
+CONSUMER_PAIRS = [
+    ("build_value", "block_memset", "FixedVector<double>(n, v), v known at run time",
+     "request + memset + release", LONG),
+    ("build_zero", "block_memset", "FixedVector<double>(n)", "request + memset + release", LONG),
+    ("fill", "memset", "fill(v)", "memset", LONG),
+    ("copy", "block_memcpy", "copy constructor", "request + memcpy + release", LONG),
+    ("assign", "block_memcpy_replace", "copy assignment",
+     "request + memcpy, then the old block released", LONG),
+    ("pattern_copy", "two_block_memcpy", "SparsityPattern copy (eye_pattern(n))",
+     "two requests + memcpy", LONG),
+    ("tspan_copy", "block_memcpy", "Tspan copy", "request + memcpy + release", LONG),
+    ("solver_step", "solver_step_prealloc", "solver step: three temporaries, a dvaxpy into each",
+     "the same step on vectors built once", LONG),
+    ("build_value", "std_vector_value", "FixedVector<double>(n, v)",
+     "the standard vector, same allocator (before)", SHORT),
+    ("fill", "std_fill", "fill(v)", "std::fill (before)", SHORT),
+    ("copy", "std_vector_copy", "copy constructor", "the standard vector's copy (before)", SHORT),
+]
+
+
+def consumer_table(by_level):
+    """Ratios of bench_consumer's subjects to their peers, one column per
+    optimisation level the program was built at."""
+    levels = list(by_level)
+    lines = ["| operation | peer | n | " + " | ".join(f"{level} ratio" for level in levels) + " |",
+             "|---|---|---:|" + "---:|" * len(levels)]
+    for subject, peer, what, peer_what, shown in CONSUMER_PAIRS:
+        sizes = sorted({int(name.split(":")[1]) for runs in by_level.values() for name in runs
+                        if name.startswith(f"BM_{subject}/n:")})
+        sizes = [n for n in sizes if shown(n)]
+        for n in sizes:
+            cells = []
+            for level in levels:
+                runs = by_level[level]
+                a, b = runs.get(f"BM_{subject}/n:{n}"), runs.get(f"BM_{peer}/n:{n}")
+                cells.append(f"{a['real_time'] / b['real_time']:.2f}" if a and b else "-")
+            lines.append(f"| {what} | {peer_what} | {n} | " + " | ".join(cells) + " |")
+    return lines
+
+
 BEGIN, END = "<!-- bench-report: begin -->", "<!-- bench-report: end -->"
 
 
@@ -211,6 +256,15 @@ def main():
         *pattern_table(patterns),
         "",
     ]
+    consumer = {level: best_runs(outdir / f"consumer-{level.lstrip('-').lower()}.json")[1]
+                for level in ("-O2", "-O3") if (outdir / f"consumer-{level.lstrip('-').lower()}.json").exists()}
+    if consumer:
+        report += [
+            "### FixedVector as callers build it (ratio = subject time / peer time, bench_consumer)",
+            "",
+            *consumer_table(consumer),
+            "",
+        ]
     (outdir / "report.md").write_text("\n".join(report))
     plot_data(kernels, outdir, machine, date)
     print("\n".join(report))

@@ -152,14 +152,22 @@ SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n) {
     return SparsityPattern(m, n, ir, jc);
 }
 
+// The temporaries of full_pattern and eye_pattern are written in full, every
+// entry once, before the validating constructor reads them, so they are not
+// cleared first: a pass over each that nothing could observe. The heap
+// requests, their order and sizes, and the storage errors are those of
+// temporaries built all 0.
+constexpr detail::LeaveUninitialized kWrittenBelow{};
+
 // Column j lists rows 0 .. m - 1: ir[j * m + i] = i, jc[j] = j * m.
 SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
     const std::uint64_t starts = columnStartCount(n);
     const std::uint64_t entries = fullCount(m, n);
-    IndexVector ir(entries, 0);
-    IndexVector jc(starts, 0);
+    IndexVector ir(entries, kWrittenBelow);
+    IndexVector jc(starts, kWrittenBelow);
     Index* const rows = ir.data();
     Index* const columnStarts = jc.data();
+    columnStarts[0] = 0;
     std::uint64_t k = 0;
     for (std::uint64_t j = 0; j < n; ++j) {
         for (std::uint64_t i = 0; i < m; ++i) rows[k + i] = static_cast<Index>(i);
@@ -171,8 +179,8 @@ SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
 
 // ir[i] = i, jc[i] = i for i = 0 .. n.
 SparsityPattern eye_pattern(std::uint64_t n) {
-    IndexVector ir(n, 0);
-    IndexVector jc(n + 1, 0);  // n <= the longest vector, so n + 1 does not wrap
+    IndexVector ir(n, kWrittenBelow);
+    IndexVector jc(n + 1, kWrittenBelow);  // n <= the longest vector, so n + 1 does not wrap
     Index* const rows = ir.data();
     Index* const columnStarts = jc.data();
     for (std::uint64_t i = 0; i < n; ++i) {

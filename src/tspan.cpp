@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "ieee_mode.hpp"
 #include "kernels/dispatch.hpp"
@@ -23,20 +24,48 @@ double stepSign(double from, double to) { return to > from ? 1.0 : -1.0; }
 
 using Diagnosis = Tspan::Diagnosis;
 
-// Every test of the vector constructor, in its order, on t[0 .. n - 1]: the
-// first fault with the index of the point that ends its step, or a null
-// identifier. The constructor and diagnose() both answer through this
-// function. Valid input without NaNs is the common case: the flat scan of
-// allStepsHold checks it all at once, comparing no NaN, and only when it
-// finds a fault or a NaN does the ordered loop run, to name the first fault
-// (a comparison with a NaN raises the invalid flag only where this loop
-// makes it).
-Diagnosis firstFault(const double* t, std::size_t n) {
-    if (n < 2) return {message_id::kTspanTimePointsTooFew, Diagnosis::kNone};
+// The points are checked in pieces that stay in the first-level cache: where
+// the constructor copies them, each piece is checked right after it is
+// copied, so the check reads what the copy has just written instead of
+// reading the whole copy back from memory.
+constexpr std::size_t kPiece = 4096;
 
-    // Fixed once, from the ends, before any step is examined.
+// Every test of the vector constructor, in its order, on the n points at
+// `source`: the first fault with the index of the point that ends its step,
+// or a null identifier. With `copy` not null the points are copied there,
+// all of them whatever the outcome, and the tests read the copy; the
+// constructor works so, diagnose() reads the caller's points alone.
+//
+// Valid input without NaNs is the common case: the flat scan of
+// allStepsHold checks it a piece at a time, comparing no NaN, and only when
+// it finds a fault or a NaN does the ordered loop run, to name the first
+// fault (a comparison with a NaN raises the invalid flag only where this
+// loop makes it).
+Diagnosis firstFault(const double* source, double* copy, std::size_t n) {
+    if (n < 2) return {message_id::kTspanTimePointsTooFew, Diagnosis::kNone};
+    const double* const t = copy != nullptr ? copy : source;
+    const auto copyPoints = [source, copy](std::size_t first, std::size_t last) {
+        if (copy != nullptr) std::memcpy(copy + first, source + first, (last - first) * sizeof(double));
+    };
+
+    // The last piece and the first are copied before anything else, so the
+    // direction is fixed once, from the ends, before any step is examined;
+    // every point of the source is read once.
+    const std::size_t lastPiece = (n - 1) / kPiece * kPiece;
+    copyPoints(lastPiece, n);
+    if (lastPiece != 0) copyPoints(0, kPiece);
     const double d = stepSign(t[0], t[n - 1]);
-    if (kernels::dispatch().allStepsHold(t, n, d)) return {nullptr, Diagnosis::kNone};
+
+    // Steps begin .. end - 1 of each piece, step i comparing t[i - 1] and t[i].
+    const auto allStepsHold = kernels::dispatch().allStepsHold;
+    bool hold = true;
+    for (std::size_t begin = 0; begin < n; begin += kPiece) {
+        const std::size_t end = begin + kPiece < n ? begin + kPiece : n;
+        if (begin != 0 && begin != lastPiece) copyPoints(begin, end);
+        const std::size_t from = begin == 0 ? 0 : begin - 1;
+        hold = hold && allStepsHold(t + from, end - from, d);
+    }
+    if (hold) return {nullptr, Diagnosis::kNone};
 
     for (std::size_t i = 1; i < n; ++i) {
         const double previous = t[i - 1];
@@ -51,17 +80,19 @@ Diagnosis firstFault(const double* t, std::size_t n) {
 
 // Every member that compares or subtracts points holds an IeeeMode
 // (ieee_mode.hpp), so that denormals-are-zero, where the caller has it on,
-// cannot make a subnormal point equal to zero.
-Tspan::Tspan(const FixedVector<double>& timePoints) : timePoints_(timePoints) {
+// cannot make a subnormal point equal to zero. The vector constructor
+// obtains its block unwritten and copies the points into it as it checks
+// them; a throw releases it.
+Tspan::Tspan(const FixedVector<double>& timePoints)
+    : timePoints_(timePoints.size(), detail::LeaveUninitialized{}) {
     const IeeeMode ieee;
-    // Every test reads the copy; a throw releases it.
-    const Diagnosis fault = firstFault(timePoints_.data(), timePoints_.size());
+    const Diagnosis fault = firstFault(timePoints.data(), timePoints_.data(), timePoints_.size());
     if (!fault.valid()) reject(fault.identifier);
 }
 
 Tspan::Diagnosis Tspan::diagnose(const FixedVector<double>& timePoints) noexcept {
     const IeeeMode ieee;
-    return firstFault(timePoints.data(), timePoints.size());
+    return firstFault(timePoints.data(), nullptr, timePoints.size());
 }
 
 // The storage comes first, so a failing heap is reported before any value is

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -185,6 +186,192 @@ TEST(FixedVector, FillWritesEveryElementWithoutHeapCalls) {
     v.fill(-3);
     EXPECT_TRUE(heap.events().empty());
     for (std::int64_t x : v) EXPECT_EQ(x, -3);
+}
+
+// Elements of trivially copyable types are built, filled and copied as raw
+// bytes in one call (memset, memcpy or the library's pattern store); other
+// types take the standard vector's element-by-element path. The cases below
+// reach every branch of each: the inline loop (up to 8 elements), the
+// 64-byte chunk store, the string store (from 2048 bytes on x86-64), the
+// doubling copy for element sizes that do not divide 64, and memset for
+// values whose bytes are all equal.
+
+// Hands out blocks full of 0xA5, so an element that is never written reads
+// back as garbage rather than as the 0 a fresh page would hold.
+class ScribblingHeap final : public vantor::aligned_heap {
+public:
+    ScribblingHeap() : previous_(vantor::aligned_heap::set_instance(this)) {}
+    ~ScribblingHeap() override { vantor::aligned_heap::set_instance(previous_); }
+    ScribblingHeap(const ScribblingHeap&) = delete;
+    ScribblingHeap& operator=(const ScribblingHeap&) = delete;
+    void* allocate(std::size_t bytes) override {
+        void* block = previous_->allocate(bytes);
+        if (block != nullptr) std::memset(block, 0xA5, bytes);
+        return block;
+    }
+    void release(void* block) override { previous_->release(block); }
+
+private:
+    vantor::aligned_heap* previous_;
+};
+
+struct Bytes3 {
+    unsigned char b[3];
+};
+struct Bytes24 {
+    std::uint64_t w[3];
+};
+struct Pair16 {
+    double x;
+    std::int32_t i;  // four bytes of padding follow: not compared
+};
+
+// The bytes that make an element's value (a Pair16's padding left out).
+template <class T>
+std::vector<unsigned char> valueBytes(const T& v) {
+    std::vector<unsigned char> bytes(sizeof(T));
+    std::memcpy(bytes.data(), &v, sizeof(T));
+    if constexpr (std::is_same_v<T, Pair16>) bytes.resize(12);
+    return bytes;
+}
+
+template <class T>
+::testing::AssertionResult allElementsAre(const FixedVector<T>& v, std::size_t count,
+                                          const T& value) {
+    if (v.size() != count) return ::testing::AssertionFailure() << "size " << v.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (valueBytes(v[i]) != valueBytes(value)) {
+            return ::testing::AssertionFailure() << "element " << i << " of " << count;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Around the inline limit (8), the 64-byte chunk and the 2048-byte string
+// store threshold for every element size.
+const std::size_t kRawCounts[] = {0,  1,  7,   8,   9,   15,   16,   17,  63,
+                                  64, 65, 255, 256, 257, 1023, 1025, 4099};
+
+template <class T>
+void checkRawStorage(const T& first, const T& second) {
+    for (const std::size_t count : kRawCounts) {
+        SCOPED_TRACE("count " + std::to_string(count));
+        ScribblingHeap scribbling;
+        TestHeap heap;
+        {
+            FixedVector<T> v(count, first);
+            EXPECT_TRUE(allElementsAre(v, count, first));
+            v.fill(second);
+            EXPECT_TRUE(allElementsAre(v, count, second));
+            const FixedVector<T> copy(v);
+            EXPECT_TRUE(allElementsAre(copy, count, second));
+            FixedVector<T> target(count + 3, first);
+            target = v;
+            EXPECT_TRUE(allElementsAre(target, count, second));
+            if (count != 0) {
+                v[count - 1] = first;  // the value is an element of the block it fills
+                v.fill(v[count - 1]);
+                EXPECT_TRUE(allElementsAre(v, count, first));
+            }
+        }
+        // One request per vector, of exactly the bytes, in the order built.
+        const std::size_t bytes = count * sizeof(T);
+        std::vector<std::size_t> expected;
+        for (const std::size_t size : {bytes, bytes, bytes + 3 * sizeof(T), bytes}) {
+            if (size != 0) expected.push_back(size);
+        }
+        EXPECT_EQ(heap.requestSizes(), expected);
+        EXPECT_EQ(heap.outstanding(), 0u);
+    }
+}
+
+TEST(FixedVectorRawStorage, BuildFillAndCopyWriteEveryElementExactly) {
+    {
+        SCOPED_TRACE("double");
+        checkRawStorage(1.5, -0.0);
+        checkRawStorage(0.0, std::numeric_limits<double>::quiet_NaN());
+    }
+    {
+        SCOPED_TRACE("int64_t, int32_t, int16_t, char");
+        checkRawStorage<std::int64_t>(-1, 0x0102030405060708);
+        checkRawStorage<std::int32_t>(0x01020304, 0);
+        checkRawStorage<std::int16_t>(1, -1);
+        checkRawStorage<char>('a', '\0');
+    }
+    {
+        SCOPED_TRACE("3, 16 and 24 bytes");
+        checkRawStorage(Bytes3{{1, 2, 3}}, Bytes3{{7, 7, 7}});
+        checkRawStorage(Pair16{2.5, -4}, Pair16{0.0, 0});
+        checkRawStorage(Bytes24{{1, 2, 3}}, Bytes24{{~0ULL, 5, ~0ULL}});
+    }
+}
+
+// The unwritten vector the builders use: the same request, the same length
+// error before any heap call, the same out-of-memory exception.
+TEST(FixedVectorRawStorage, UnwrittenVectorRequestsLikeAFilledOne) {
+    constexpr simulation_base::detail::LeaveUninitialized kUnwritten{};
+    TestHeap heap;
+    {
+        FixedVector<std::int64_t> v(5, kUnwritten);
+        EXPECT_EQ(v.size(), 5u);
+        const FixedVector<double> empty(0, kUnwritten);
+        EXPECT_EQ(empty.data(), nullptr);
+        FixedVector<Bytes3> odd(20, kUnwritten);
+        EXPECT_EQ(odd.size(), 20u);
+    }
+    EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{40, 60}));
+    EXPECT_EQ(heap.outstanding(), 0u);
+    EXPECT_THROW(FixedVector<std::int64_t>(std::size_t{1} << 61, kUnwritten), std::length_error);
+    EXPECT_EQ(heap.requestSizes().size(), 2u);
+    heap.failAll(true);
+    EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<double>(3, kUnwritten));
+    EXPECT_EQ(heap.outstanding(), 0u);
+}
+
+// An element that is not trivially copyable: built, filled and copied
+// through its own copy operations, each element in index order.
+class Traced {
+public:
+    static inline std::vector<int>* log = nullptr;
+    explicit Traced(int value) : value_(value) {}
+    Traced(const Traced& other) : value_(other.value_) { record(); }
+    Traced& operator=(const Traced& other) {
+        value_ = other.value_;
+        record();
+        return *this;
+    }
+    ~Traced() = default;
+    int value() const { return value_; }
+
+private:
+    void record() const {
+        if (log != nullptr) log->push_back(value_);
+    }
+    int value_;
+};
+
+TEST(FixedVectorRawStorage, OtherElementsUseTheirCopyOperationsInIndexOrder) {
+    static_assert(!std::is_trivially_copyable_v<Traced>);
+    std::vector<int> copies;
+    Traced::log = &copies;
+    TestHeap heap;
+    {
+        FixedVector<Traced> v(3, Traced(4));
+        EXPECT_EQ(copies, (std::vector<int>{4, 4, 4}));
+        v[1] = Traced(5);
+        v[2] = Traced(6);
+        copies.clear();
+        const FixedVector<Traced> copy(v);
+        EXPECT_EQ(copies, (std::vector<int>{4, 5, 6}));
+        copies.clear();
+        v.fill(Traced(9));
+        EXPECT_EQ(copies, (std::vector<int>{9, 9, 9}));
+        EXPECT_EQ(copy[2].value(), 6);
+    }
+    Traced::log = nullptr;
+    EXPECT_EQ(heap.requestSizes(),
+              (std::vector<std::size_t>{3 * sizeof(Traced), 3 * sizeof(Traced)}));
+    EXPECT_EQ(heap.outstanding(), 0u);
 }
 
 TEST(FixedVector, EqualityComparesLengthThenElementsInIEEESense) {

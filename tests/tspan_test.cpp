@@ -267,6 +267,50 @@ TEST(TspanValidation, AgreesWithTheModelOnLongSpansWithOnePointReplaced) {
     }
 }
 
+// Spans long enough that the constructor copies and checks them in pieces
+// (of 4096 points): one point replaced at each side of every piece boundary
+// and at both ends, which also decide the direction; each verdict is the
+// model's, and an accepted span keeps every point.
+TEST(TspanValidation, AgreesWithTheModelAcrossPieceBoundaries) {
+    const double values[] = {kNaN, -kInf, kInf, 0.5};
+    for (const std::size_t n :
+         {std::size_t{4096}, std::size_t{4097}, std::size_t{8193}, std::size_t{12290}}) {
+        std::vector<std::size_t> positions = {0, 1, n - 2, n - 1};
+        for (std::size_t boundary = 4096; boundary < n; boundary += 4096) {
+            for (const std::size_t p : {boundary - 2, boundary - 1, boundary, boundary + 1}) {
+                if (p < n) positions.push_back(p);
+            }
+        }
+        for (const double step : {1.0, -1.0}) {
+            for (const std::size_t p : positions) {
+                for (const double value : values) {
+                    Points t(n);
+                    for (std::size_t i = 0; i < n; ++i) t[i] = step * static_cast<double>(i);
+                    t[p] = value;
+                    SCOPED_TRACE("n " + std::to_string(n) + ", step " + std::to_string(step) +
+                                 ", point " + std::to_string(p) + " = " + std::to_string(value));
+                    const FixedVector<double> points = doubles(t);
+                    const char* const expected = modelVerdict(t);
+                    if (expected != nullptr) {
+                        EXPECT_THROWS_MESSAGE(Tspan{points}, expected);
+                    } else {
+                        std::optional<Tspan> span;
+                        EXPECT_NO_THROW(span.emplace(points));
+                        if (span) expectSpan(*span, t, modelDirection(t), modelDistance(t));
+                    }
+                }
+            }
+        }
+        {
+            SCOPED_TRACE("unchanged, n " + std::to_string(n));
+            Points t(n);
+            for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<double>(i);
+            const Tspan span(doubles(t));
+            expectSpan(span, t, 1.0, static_cast<double>(n - 1));
+        }
+    }
+}
+
 // Every sequence of 0 to 4 points over values that cover each comparison
 // outcome: NaN, both infinities, both zeros, and finite values on either side
 // (1 + 8 + 64 + 512 + 4096 sequences). Each is built with a working heap and

@@ -96,6 +96,9 @@ struct Fragile {
 };
 int Fragile::copiesLeft = 0;
 
+// From a range and from a count and a value, with every standard library
+// (libc++ 14 leaks the block when its vector's own constructors meet a
+// throwing copy).
 TEST(FixedVectorValues, AnElementThatThrowsLeavesNothingBehind) {
     Fragile::copiesLeft = 100;  // for the source itself
     const std::vector<Fragile> source{Fragile(1), Fragile(2), Fragile(3)};
@@ -104,7 +107,10 @@ TEST(FixedVectorValues, AnElementThatThrowsLeavesNothingBehind) {
         TestHeap heap;
         Fragile::copiesLeft = budget;
         EXPECT_THROW(FixedVector<Fragile>(source.begin(), source.end()), std::runtime_error);
-        EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{3 * sizeof(Fragile)}));
+        Fragile::copiesLeft = budget;
+        EXPECT_THROW(FixedVector<Fragile>(3, source[0]), std::runtime_error);
+        EXPECT_EQ(heap.requestSizes(),
+                  (std::vector<std::size_t>{3 * sizeof(Fragile), 3 * sizeof(Fragile)}));
         EXPECT_EQ(heap.outstanding(), 0u);
     }
     Fragile::copiesLeft = 3;

@@ -10,14 +10,23 @@
 ///   x = y;                                // new block first, then the old one is released
 /// \endcode
 ///
-/// Header-only: every module builds, copies and destroys vectors with the same
-/// inline code, and every block comes from and goes back to the heap that
-/// vantor::aligned_heap::get_instance() names at the time.
+/// A header template: every module builds, copies and destroys vectors with
+/// the same inline code, and every block comes from and goes back to the heap
+/// that vantor::aligned_heap::get_instance() names at the time. For element
+/// types that are trivially copyable the inline code obtains the block and
+/// then fills or copies its bytes in one call: memcpy for copies, and for
+/// fills a routine of the compiled library (memset for a value whose bytes
+/// are all equal, 0.0 among them). So building, filling and copying run at
+/// memory speed whatever flags the caller compiles with, where the standard
+/// vector's element-by-element loops would run at the caller's flags (scalar
+/// at GCC's -O2).
 #ifndef SIMULATION_BASE_FIXED_VECTOR_HPP
 #define SIMULATION_BASE_FIXED_VECTOR_HPP
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -41,6 +50,12 @@
 #if !defined(_GLIBCXX_DEBUG) && defined(SIMULATION_BASE_STDLIB_DEBUG)
 #error "simulation_base was built with the standard library's debug mode: define _GLIBCXX_DEBUG"
 #endif
+
+/// The few lines that decide between an element loop for short vectors and
+/// a call for long ones are inlined at every optimisation level: a call of
+/// its own would cost a short vector more than its elements do (GCC's -O1
+/// inlines only functions called once).
+#define SIMULATION_BASE_SMALL_PATH inline __attribute__((always_inline))
 
 namespace simulation_base {
 
@@ -70,6 +85,113 @@ struct IsForwardRangeOf<It, T, std::void_t<typename std::iterator_traits<It>::it
                                                std::forward_iterator_tag> &&
                          std::is_constructible_v<T, typename std::iterator_traits<It>::reference>> {
 };
+
+/// Stores the `size` bytes at `value` in each of the `count` elements of
+/// `block`: memset when those bytes are all equal, else the CPU's fastest
+/// pattern store. REQUIRES: block holds count * size bytes (count * size does
+/// not overflow), and value does not lie within it.
+SIMULATION_BASE_EXPORT void fillStorage(void* block, const void* value, std::size_t size,
+                                        std::size_t count) noexcept;
+
+/// Up to this many elements the inline code fills or copies element by
+/// element, cheaper than a call for short vectors.
+inline constexpr std::size_t kInlineElements = 8;
+
+/// Elements whose bytes FixedVector fills and copies as raw storage, leaving
+/// the element constructors aside: copying such an element is copying its bytes.
+template <class T>
+inline constexpr bool kRawStorage = std::is_trivially_copyable_v<T>;
+
+/// The argument with which aligned_allocator<T>::construct leaves an element
+/// as the heap delivered it, so that the standard vector obtains a block of
+/// the right length without a pass over it; FixedVector writes every byte
+/// before anyone can read one.
+struct LeaveUninitialized {};
+
+/// A run of `count` LeaveUninitialized arguments as a random-access range:
+/// the standard vector takes its length from the distance (one block, of
+/// exactly that length) and "constructs" each element from an argument; that
+/// loop does nothing and the compiler drops it at -O1 and above.
+class UninitializedElements {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = LeaveUninitialized;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const LeaveUninitialized*;
+    using reference = LeaveUninitialized;
+
+    constexpr UninitializedElements() noexcept = default;
+    constexpr explicit UninitializedElements(std::size_t index) noexcept : index_(index) {}
+
+    constexpr LeaveUninitialized operator*() const noexcept { return {}; }
+    constexpr LeaveUninitialized operator[](difference_type) const noexcept { return {}; }
+    constexpr UninitializedElements& operator++() noexcept { return *this += 1; }
+    constexpr UninitializedElements& operator--() noexcept { return *this -= 1; }
+    constexpr UninitializedElements operator++(int) noexcept {
+        UninitializedElements before = *this;
+        ++*this;
+        return before;
+    }
+    constexpr UninitializedElements operator--(int) noexcept {
+        UninitializedElements before = *this;
+        --*this;
+        return before;
+    }
+    constexpr UninitializedElements& operator+=(difference_type step) noexcept {
+        index_ += static_cast<std::size_t>(step);
+        return *this;
+    }
+    constexpr UninitializedElements& operator-=(difference_type step) noexcept {
+        index_ -= static_cast<std::size_t>(step);
+        return *this;
+    }
+    friend constexpr UninitializedElements operator+(UninitializedElements it,
+                                                     difference_type step) noexcept {
+        return it += step;
+    }
+    friend constexpr UninitializedElements operator-(UninitializedElements it,
+                                                     difference_type step) noexcept {
+        return it -= step;
+    }
+    friend constexpr difference_type operator-(UninitializedElements a,
+                                               UninitializedElements b) noexcept {
+        return static_cast<difference_type>(a.index_ - b.index_);
+    }
+    friend constexpr bool operator==(UninitializedElements a, UninitializedElements b) noexcept {
+        return a.index_ == b.index_;
+    }
+    friend constexpr bool operator!=(UninitializedElements a, UninitializedElements b) noexcept {
+        return a.index_ != b.index_;
+    }
+    friend constexpr bool operator<(UninitializedElements a, UninitializedElements b) noexcept {
+        return a.index_ < b.index_;
+    }
+    friend constexpr bool operator>(UninitializedElements a, UninitializedElements b) noexcept {
+        return b < a;
+    }
+    friend constexpr bool operator<=(UninitializedElements a, UninitializedElements b) noexcept {
+        return !(b < a);
+    }
+    friend constexpr bool operator>=(UninitializedElements a, UninitializedElements b) noexcept {
+        return !(a < b);
+    }
+
+private:
+    std::size_t index_ = 0;
+};
+
+/// `count` copies of `value` at `out`, for raw-storage elements. The library
+/// is handed a copy of the value, so a value that is an element of the same
+/// block is safe.
+template <class T>
+SIMULATION_BASE_SMALL_PATH void fillRaw(T* out, std::size_t count, const T& value) noexcept {
+    if (count > kInlineElements) {
+        const T copy = value;
+        fillStorage(out, &copy, sizeof(T), count);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) out[i] = value;
+}
 
 }  // namespace detail
 
@@ -141,6 +263,12 @@ public:
     void deallocate(T* block, size_type /*count*/) noexcept {
         if (block != nullptr) vantor::aligned_heap::get_instance()->release(block);
     }
+
+    /// Leaves the element at `element` as the block holds it: FixedVector
+    /// obtains blocks for raw-storage elements this way and writes them
+    /// itself. Every other construction is the standard one (placement new).
+    template <class U>
+    void construct(U* /*element*/, detail::LeaveUninitialized) noexcept {}
 };
 
 ///@{
@@ -155,6 +283,48 @@ constexpr bool operator!=(const aligned_allocator<T>&, const aligned_allocator<U
     return false;
 }
 ///@}
+
+namespace detail {
+
+/// The standard vector that FixedVector<T> holds.
+template <class T>
+using Storage = std::vector<T, aligned_allocator<T>>;
+
+///@{
+/// A block of exactly `count` elements, none written yet, for the element
+/// types of the library's own vectors. Compiled in the library: there the
+/// standard vector's construction loop, which does nothing for
+/// LeaveUninitialized, is dropped; in a caller's translation unit GCC's -O1
+/// keeps it as an empty loop of `count` steps. The pointer only selects the
+/// element type. REQUIRES: count <= Storage<T>().max_size().
+SIMULATION_BASE_EXPORT Storage<double> uninitializedStorage(std::size_t count, const double*);
+SIMULATION_BASE_EXPORT Storage<std::int64_t> uninitializedStorage(std::size_t count,
+                                                                  const std::int64_t*);
+SIMULATION_BASE_EXPORT Storage<std::int16_t> uninitializedStorage(std::size_t count,
+                                                                  const std::int16_t*);
+///@}
+
+///@{
+/// Releases the block of `storage`, leaving it empty. Compiled in the library
+/// for the same reason: the standard vector's destructor runs a loop of
+/// trivial destructions that GCC's -O1 keeps in a caller's translation unit.
+SIMULATION_BASE_EXPORT void releaseStorage(Storage<double>& storage) noexcept;
+SIMULATION_BASE_EXPORT void releaseStorage(Storage<std::int64_t>& storage) noexcept;
+SIMULATION_BASE_EXPORT void releaseStorage(Storage<std::int16_t>& storage) noexcept;
+///@}
+
+/// Whether the library builds and releases blocks of T (the overloads above).
+template <class T>
+inline constexpr bool kStorageInLibrary =
+    std::is_same_v<T, double> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int16_t>;
+
+/// A block of exactly `count` elements, none written yet, built inline.
+template <class T>
+SIMULATION_BASE_SMALL_PATH Storage<T> uninitializedStorageInline(std::size_t count) {
+    return Storage<T>(UninitializedElements(0), UninitializedElements(count));
+}
+
+}  // namespace detail
 
 /// A run of elements whose number is fixed at construction. Capacity always
 /// equals length; an empty vector holds no block and never called the heap.
@@ -242,13 +412,25 @@ public:
         return FixedVector(values.begin(), values.end());
     }
 
+    /// `count` elements whose values are unspecified until written, for
+    /// trivially copyable T: for code that writes every element before any is
+    /// read (the library's builders), so the block is not filled twice.
+    /// \pre every element is written before it is read.
+    /// \throws std::length_error, std::bad_alloc as the count-and-value constructor.
+    /// \remark Cost: one heap request of count * sizeof(T) bytes (none for count 0);
+    /// constant time besides.
+    FixedVector(size_type count, detail::LeaveUninitialized) : data_(make_unfilled_storage(count)) {
+        static_assert(detail::kRawStorage<T>,
+                      "FixedVector<T>: only trivially copyable elements can be left unwritten");
+    }
+
     /// A deep copy in a block of its own.
     /// \pre none.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block.
     /// \remark Cost: one heap request of size() * sizeof(T) bytes (none for an empty
     /// source); O(size()) time.
-    FixedVector(const FixedVector& other) : data_(other.data_) {}
+    FixedVector(const FixedVector& other) : data_(copy_storage(other.data_)) {}
 
     /// Copy-and-swap: the new block is obtained before the old one is
     /// released, so when the copy fails the target is unchanged (strong
@@ -270,7 +452,11 @@ public:
     /// Destroys the elements and releases the block.
     /// \pre none. \remark Cost: one release to the heap (none when empty);
     /// never throws.
-    ~FixedVector() = default;
+    ~FixedVector() {
+        if constexpr (detail::kStorageInLibrary<T>) {
+            if (data_.size() > detail::kInlineElements) detail::releaseStorage(data_);
+        }
+    }
 
     /// Exchanges lengths, elements and blocks; no copy, no heap call.
     /// \pre none. \remark Cost: constant time; no heap request. Never throws.
@@ -280,7 +466,13 @@ public:
     /// \pre none.
     /// \throws any exception that assigning a T throws; arithmetic types never throw.
     /// \remark Cost: O(size()) time; no heap request.
-    void fill(const T& value) { std::fill(data_.begin(), data_.end(), value); }
+    void fill(const T& value) {
+        if constexpr (detail::kRawStorage<T>) {
+            detail::fillRaw(data_.data(), data_.size(), value);
+        } else {
+            std::fill(data_.begin(), data_.end(), value);
+        }
+    }
 
     /// The number of elements, fixed at construction.
     /// \pre none. \remark Cost: constant time; no heap request. Never throws.
@@ -335,7 +527,7 @@ private:
     /// PTRDIFF_MAX / sizeof(T)); a count between the two is still asked of the
     /// heap, which cannot supply that much address space: its answer is the
     /// out-of-memory exception.
-    static storage_type make_storage(size_type count, const T& value) {
+    static void check_count(size_type count) {
         allocator_type allocator;
         if (count > allocator.max_size()) detail::throwVectorTooLong();
         if (count > storage_type().max_size()) {
@@ -343,7 +535,58 @@ private:
             allocator.deallocate(block, count);
             throw vantor::bad_alloc();
         }
-        return storage_type(count, value);
+    }
+
+    static storage_type make_storage(size_type count, const T& value) {
+        check_count(count);
+        if constexpr (detail::kRawStorage<T>) {
+            storage_type storage = uninitialized_storage(count);
+            detail::fillRaw(storage.data(), count, value);
+            return storage;
+        } else {
+            // Reserved, then filled, for the reason make_range_storage gives:
+            // one copy of `value` per element, in index order, into a block
+            // the standard vector owns throughout.
+            storage_type storage;
+            storage.reserve(count);  // one heap request, none for 0
+            for (size_type i = 0; i < count; ++i) storage.push_back(value);
+            return storage;
+        }
+    }
+
+    /// One block of exactly `count` elements, none written yet; for
+    /// raw-storage elements only. REQUIRES: count <= storage_type().max_size().
+    /// The length tests of make_storage, then a block none of whose elements
+    /// is written.
+    static storage_type make_unfilled_storage(size_type count) {
+        check_count(count);
+        return uninitialized_storage(count);
+    }
+
+    SIMULATION_BASE_SMALL_PATH static storage_type uninitialized_storage(size_type count) {
+        if constexpr (detail::kStorageInLibrary<T>) {
+            if (count > detail::kInlineElements) {
+                return detail::uninitializedStorage(count, static_cast<const T*>(nullptr));
+            }
+        }
+        return detail::uninitializedStorageInline<T>(count);
+    }
+
+    /// The source's elements in a block of their own: its bytes, for
+    /// raw-storage elements, else the standard vector's copy.
+    SIMULATION_BASE_SMALL_PATH static storage_type copy_storage(const storage_type& source) {
+        if constexpr (detail::kRawStorage<T>) {
+            const size_type count = source.size();
+            storage_type storage = uninitialized_storage(count);
+            if (count <= detail::kInlineElements) {
+                for (size_type i = 0; i < count; ++i) storage[i] = source[i];
+            } else {
+                std::memcpy(storage.data(), source.data(), count * sizeof(T));
+            }
+            return storage;
+        } else {
+            return source;
+        }
     }
 
     /// The range constructor's storage, with the same length tests as
@@ -356,13 +599,7 @@ private:
     template <class ForwardIt>
     static storage_type make_range_storage(ForwardIt first, ForwardIt last) {
         const auto count = static_cast<size_type>(std::distance(first, last));
-        allocator_type allocator;
-        if (count > allocator.max_size()) detail::throwVectorTooLong();
-        if (count > storage_type().max_size()) {
-            T* block = allocator.allocate(count);  // throws when the heap returns null
-            allocator.deallocate(block, count);
-            throw vantor::bad_alloc();
-        }
+        check_count(count);
         storage_type storage;
         storage.reserve(count);  // one heap request, none for 0
         storage.insert(storage.end(), first, last);
@@ -399,5 +636,7 @@ void swap(FixedVector<T>& a, FixedVector<T>& b) noexcept {
 }
 
 }  // namespace simulation_base
+
+#undef SIMULATION_BASE_SMALL_PATH
 
 #endif  // SIMULATION_BASE_FIXED_VECTOR_HPP

@@ -118,10 +118,11 @@ SIMULATION_BASE_KERNEL void broadcast(R& r, T v) {
     for (std::size_t k = 0; k < sizeof(R) / sizeof(T); ++k) r[k] = v;
 }
 
-// Asks for the cache line 2 KiB past p. A prefetch never faults, past the end
-// of an array included, and changes no result.
+// Asks for the cache line kBytes past p. A prefetch never faults, past the
+// end of an array included, and changes no result.
+template <std::uintptr_t kBytes>
 SIMULATION_BASE_KERNEL void prefetchAhead(const double* p) {
-    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + 2048));
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kBytes));
 }
 
 // Paths shared by every instruction set: the reductions whose cost is a chain
@@ -140,14 +141,16 @@ inline void power(double* x, std::size_t n, double p) {
 // the additions into the one accumulator stay in index order, so the loop
 // runs at one add latency per element. That leaves the memory system idle
 // long enough that, for vectors far larger than the caches, the hardware
-// prefetchers alone fall behind; prefetching both operands 2 KiB ahead keeps
-// the loads off the chain.
+// prefetchers alone fall behind; prefetching both operands 4 KiB ahead keeps
+// the loads off the chain. On Zen 5 at 10^7 elements (two 80 MB operands)
+// 2 KiB arrives too late: 0.67 ns per element against an add chain of 0.58
+// in one run, 0.56 at 4 KiB; 8 KiB gains nothing more.
 inline double dot(const double* x, const double* y, std::size_t n) {
     double s = 0.0;
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        prefetchAhead(x + i);
-        prefetchAhead(y + i);
+        prefetchAhead<4096>(x + i);
+        prefetchAhead<4096>(y + i);
         const double p0 = x[i] * y[i];
         const double p1 = x[i + 1] * y[i + 1];
         const double p2 = x[i + 2] * y[i + 2];
@@ -182,17 +185,35 @@ namespace body {
 
 constexpr std::size_t kUnroll = 4;
 
+// One vector of the quotients at offset p. Division is bound by the
+// divider in cache and by memory beyond it; the main loops run kUnroll of
+// these per step, so that the loads of the next step are under way while
+// the divider works (dvdiv at 10^5 on Zen 5, the operands beyond the
+// second-level cache: 1.10 to 1.13 of the triad floor without, 1.07 with).
+template <class R>
+SIMULATION_BASE_KERNEL void divideStep(const double* px, double* py) {
+    R a, b;
+    load(a, px);
+    load(b, py);
+    store(py, R(a / b));
+}
+
+template <class R>
+SIMULATION_BASE_KERNEL void invertStep(const R& one, double* p) {
+    R a;
+    load(a, p);
+    store(p, R(one / a));
+}
+
 // y[i] = x[i] / y[i], i = 0 .. n - 1
 template <class R>
 SIMULATION_BASE_KERNEL void divide(const double* x, double* y, std::size_t n) {
     constexpr std::size_t w = kLanes<R>;
     std::size_t i = 0;
-    for (; i + w <= n; i += w) {
-        R a, b;
-        load(a, x + i);
-        load(b, y + i);
-        store(y + i, R(a / b));
+    for (; i + kUnroll * w <= n; i += kUnroll * w) {
+        for (std::size_t k = 0; k < kUnroll; ++k) divideStep<R>(x + i + k * w, y + i + k * w);
     }
+    for (; i + w <= n; i += w) divideStep<R>(x + i, y + i);
     for (; i < n; ++i) y[i] = x[i] / y[i];
 }
 
@@ -203,11 +224,10 @@ SIMULATION_BASE_KERNEL void invert(double* x, std::size_t n) {
     R one;
     broadcast(one, 1.0);
     std::size_t i = 0;
-    for (; i + w <= n; i += w) {
-        R a;
-        load(a, x + i);
-        store(x + i, R(one / a));
+    for (; i + kUnroll * w <= n; i += kUnroll * w) {
+        for (std::size_t k = 0; k < kUnroll; ++k) invertStep(one, x + i + k * w);
     }
+    for (; i + w <= n; i += w) invertStep(one, x + i);
     for (; i < n; ++i) x[i] = 1.0 / x[i];
 }
 
@@ -327,7 +347,7 @@ SIMULATION_BASE_KERNEL void maxAbsSteps(const double* x, std::size_t n, std::siz
     constexpr std::size_t w = kLanes<R>;
     for (; i + kUnroll * w <= n; i += kUnroll * w) {
         if (kPrefetch) {
-            for (std::size_t k = 0; k < kUnroll * w; k += 8) prefetchAhead(x + i + k);
+            for (std::size_t k = 0; k < kUnroll * w; k += 8) prefetchAhead<2048>(x + i + k);
         }
         for (std::size_t k = 0; k < kUnroll / 2; ++k) {
             maxAbsPair(x + i + 2 * k * w, state.m[k], state.ordered);

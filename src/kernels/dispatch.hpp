@@ -27,17 +27,35 @@ struct Choice {
     std::size_t scans = kPortable;  // all four validation scans
 };
 
-// The widest path that pays, per operation, on a CPU with `cpu`'s features.
+// The path each operation takes on a CPU with `cpu`'s features: the one
+// table of choices, from bench_dense_kernels, which runs every path beside
+// the machine's limits.
 //
-// The element-wise kernels take AVX2 where the CPU has it: at that width the
-// bandwidth-bound ones already run at the memory system's speed (the avx512
-// path, which the tests and benchmarks run too, would also halve dvdiv's and
-// dvinv's time in cache on a CPU with a 512-bit divider). The infinity norm
-// reads one operand and does little with it, and on a CPU with AVX-512 only
-// 64-byte loads keep up with the caches' read bandwidth, so it takes AVX-512
-// where the CPU has it. The validation scans need AVX2's 64-bit vector
-// comparison and gain nothing from more width: they are bound by the copy
-// the constructor makes just before.
+//   operation              AVX2 only   AVX-512, split (Zen 4, Intel)   AVX-512, full width (Zen 5)
+//   divide, invert         avx2        avx2                            avx512
+//   absolute, maximum,
+//   axpy                   avx2        avx2                            avx512
+//   normInf                avx2        avx512                          avx512
+//   validation scans       avx2        avx2                            avx512
+//
+// Division is bound by the divider wherever the operands are in cache: a
+// full-width 512-bit divider does twice the work of a 256-bit one per cycle
+// (Zen 5, measured: dvdiv 0.15 against 0.27 ns per element at 10^3 and
+// 10^5), a split one the same work (Zen 4 halves each 512-bit divide; Intel's
+// AVX-512 parts take twice as long per 512-bit divide and may lower their
+// clock). The other element-wise kernels load, operate and store: in the
+// first-level cache 64-byte accesses halve the instructions per element
+// (Zen 5, measured: dvmax and dvaxpy 0.038 against 0.066 and 0.080 ns per
+// element at 10^3), and beyond the caches every width runs at the memory's
+// speed. Where 512-bit operations are split, 256-bit ones are as fast and
+// keep Intel's clock. The infinity norm reads one operand and does little
+// with it; on any CPU with AVX-512 only 64-byte loads keep up with the
+// caches' read bandwidth. The validation scans need AVX2's 64-bit vector
+// comparison; at full width 512-bit compares shorten them by a fifth to a
+// third (Zen 5, bench_heap: a SparsityPattern of 10^6 entries validated in
+// 2.1 times its two copies against 2.5, full_pattern(1000, 1000) in 1.1
+// times its writes and copies against 1.3, Tspan of 10^6 points in 1.7
+// times its copy against 1.8).
 inline Choice choose(const CpuFeatures& cpu) noexcept {
     Choice choice;
 #if SIMULATION_BASE_KERNELS_X86_64
@@ -46,6 +64,10 @@ inline Choice choose(const CpuFeatures& cpu) noexcept {
         choice.maximum = choice.axpy = choice.normInf = choice.scans = kAvx2;
     }
     if (cpu.avx512f) choice.normInf = kAvx512;
+    if (cpu.fullWidth512) {
+        choice.divide = choice.invert = choice.absolute = kAvx512;
+        choice.maximum = choice.axpy = choice.scans = kAvx512;
+    }
 #else
     static_cast<void>(cpu);
 #endif

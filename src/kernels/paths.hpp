@@ -22,6 +22,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "kernels/bodies.hpp"
 #include "kernels/scans.hpp"
 
@@ -31,7 +35,26 @@ namespace simulation_base::kernels {
 struct CpuFeatures {
     bool avx2 = false;
     bool avx512f = false;
+    // Whether the CPU runs 512-bit operations at full width, divides
+    // included: AMD's Zen 5 (family 1Ah) and later. Zen 4 splits each into
+    // two 256-bit halves, and the Intel parts with AVX-512 divide 512 bits in
+    // twice the time of 256 and may lower their clock for 512-bit work.
+    bool fullWidth512 = false;
 };
+
+#if SIMULATION_BASE_KERNELS_X86_64
+// AMD's family number of the running CPU (base family plus extended family,
+// CPUID leaf 1), or 0 for a CPU of another maker.
+inline unsigned amdFamily() noexcept {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(0, &eax, &ebx, &ecx, &edx) == 0) return 0;
+    // "AuthenticAMD" in EBX, EDX, ECX.
+    if (ebx != 0x68747541u || edx != 0x69746E65u || ecx != 0x444D4163u) return 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0) return 0;
+    const unsigned base = (eax >> 8) & 0xFu;
+    return base == 0xFu ? base + ((eax >> 20) & 0xFFu) : base;
+}
+#endif
 
 // Asked of the CPU (and, for the vector registers, of the operating system)
 // each time; dispatch() asks once. Safe at any time after the C runtime has
@@ -42,6 +65,7 @@ inline CpuFeatures runningCpu() noexcept {
     __builtin_cpu_init();
     cpu.avx2 = __builtin_cpu_supports("avx2") != 0;
     cpu.avx512f = __builtin_cpu_supports("avx512f") != 0;
+    cpu.fullWidth512 = cpu.avx512f && amdFamily() >= 0x1Au;
 #endif
     return cpu;
 }
