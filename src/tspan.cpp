@@ -45,7 +45,8 @@ Diagnosis firstFault(const double* source, double* copy, std::size_t n) {
     if (n < 2) return {message_id::kTspanTimePointsTooFew, Diagnosis::kNone};
     const double* const t = copy != nullptr ? copy : source;
     const auto copyPoints = [source, copy](std::size_t first, std::size_t last) {
-        if (copy != nullptr) std::memcpy(copy + first, source + first, (last - first) * sizeof(double));
+        if (copy != nullptr)
+            std::memcpy(copy + first, source + first, (last - first) * sizeof(double));
     };
 
     // The last piece and the first are copied before anything else, so the

@@ -267,6 +267,7 @@ public:
     /// Leaves the element at `element` as the block holds it: FixedVector
     /// obtains blocks for raw-storage elements this way and writes them
     /// itself. Every other construction is the standard one (placement new).
+    /// \pre none. \remark Cost: nothing at all. Never throws.
     template <class U>
     void construct(U* /*element*/, detail::LeaveUninitialized) noexcept {}
 };
