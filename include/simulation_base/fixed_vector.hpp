@@ -106,7 +106,15 @@ inline constexpr bool kRawStorage = std::is_trivially_copyable_v<T>;
 /// as the heap delivered it, so that the standard vector obtains a block of
 /// the right length without a pass over it; FixedVector writes every byte
 /// before anyone can read one.
-struct LeaveUninitialized {};
+struct LeaveUninitialized {
+    /// Declared only, never defined: libc++ takes a range only when an
+    /// element can be built from its values, and asks that of the type
+    /// before it builds anything; aligned_allocator::construct takes the
+    /// argument itself and builds nothing, so no element is ever made from
+    /// one (a use would fail to link).
+    template <class U>
+    operator U() const noexcept;  // NOLINT(google-explicit-constructor)
+};
 
 /// A run of `count` LeaveUninitialized arguments as a random-access range:
 /// the standard vector takes its length from the distance (one block, of

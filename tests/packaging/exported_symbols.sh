@@ -6,7 +6,8 @@
 # With OBJDUMP set the library is a Windows DLL, and its export table is read
 # with that objdump: there std::int64_t is long long (long on 64-bit Linux),
 # and the type information of the exceptions is not exported, since the C++
-# runtime on Windows matches a caught type by its name.
+# runtime on Windows matches a caught type by its name. libc++ keeps its
+# classes in the inline namespace std::__1, read here as std.
 set -eu
 library=$1 expected=$2
 wanted=$(mktemp)
@@ -16,7 +17,8 @@ if [ -n "${OBJDUMP:-}" ]; then
         sed 1d | awk 'NF { print $NF }' | c++filt | sed 's/long long/long/g' | LC_ALL=C sort -u)
     grep -v '^typeinfo' "$expected" >"$wanted"
 else
-    actual=$("${NM:-nm}" -D --defined-only -C "$library" | cut -d' ' -f3- | LC_ALL=C sort -u)
+    actual=$("${NM:-nm}" -D --defined-only -C "$library" | cut -d' ' -f3- |
+        sed 's/std::__1::/std::/g' | LC_ALL=C sort -u)
     cp "$expected" "$wanted"
 fi
 if ! printf '%s\n' "$actual" | diff -u --label "$expected" --label "$library" "$wanted" -; then
