@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
+#include "bits.hpp"
 #include "ieee_mode.hpp"
 #include "kernels/dispatch.hpp"
 
@@ -19,6 +21,35 @@ void requireSameSize(const FixedVector<double>& x, const FixedVector<double>& y)
 
 using detail::IeeeMode;
 using kernels::dispatch;
+
+// dvmax and dvnrminf only compare and select: no floating-point mode can
+// change what they give unless an operand is subnormal (flush-to-zero and
+// denormals-are-zero act on subnormal inputs; a comparison has no result
+// to flush). On short vectors a look at the operands' bits is cheaper than
+// reading the mode register (about 5 ns on some x86-64 CPUs, more than the
+// whole call), so up to this many elements without a subnormal they run
+// without IeeeMode; longer ones, where the read is lost in the work, always
+// hold it.
+constexpr std::size_t kScreenedElements = 8;
+
+// Whether some x[i], i < n, is subnormal: its magnitude's bits lie in
+// 1 .. 2^52 - 1 (exponent field 0, fraction not 0), one unsigned comparison.
+bool anySubnormal(const double* x, std::size_t n) {
+    constexpr std::uint64_t kMagnitude = 0x7FFFFFFFFFFFFFFF;
+    constexpr std::uint64_t kLargestSubnormal = 0x000FFFFFFFFFFFFF;
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        found |= static_cast<std::uint64_t>((bitwise::bitsOf(x[i]) & kMagnitude) - 1 <
+                                            kLargestSubnormal);
+    }
+    return found != 0;
+}
+
+// Whether a compare-only kernel on these n-element operands needs IeeeMode.
+bool modesCanMatter(std::size_t n, const double* x, const double* y = nullptr) {
+    if (n > kScreenedElements) return true;
+    return anySubnormal(x, n) || (y != nullptr && anySubnormal(y, n));
+}
 
 }  // namespace
 
@@ -55,6 +86,10 @@ void dvabs(FixedVector<double>& x) { dispatch().absolute(x.data(), x.size()); }
 // y[i] = x[i] if x[i] > y[i], i = 0 .. n - 1
 void dvmax(const FixedVector<double>& x, FixedVector<double>& y) {
     requireSameSize(x, y);
+    if (!modesCanMatter(x.size(), x.data(), y.data())) {
+        dispatch().maximum(x.data(), y.data(), x.size());
+        return;
+    }
     const IeeeMode ieee;
     dispatch().maximum(x.data(), y.data(), x.size());
 }
@@ -81,6 +116,7 @@ double dvnrm2(const FixedVector<double>& x) {
 
 // m = +0.0; m = |x[i]| unless m > |x[i]|, i = 0 .. n - 1
 double dvnrminf(const FixedVector<double>& x) {
+    if (!modesCanMatter(x.size(), x.data())) return dispatch().normInf(x.data(), x.size());
     const IeeeMode ieee;
     return dispatch().normInf(x.data(), x.size());
 }
