@@ -188,14 +188,33 @@ private:
     std::size_t index_ = 0;
 };
 
-/// `count` copies of `value` at `out`, for raw-storage elements. The library
-/// is handed a copy of the value, so a value that is an element of the same
-/// block is safe.
+/// Whether every byte of a T belongs to its value: no padding, whose bytes
+/// are unset and must not steer the fill (fillStorage looks at the value's
+/// bytes to choose memset; a memory checker rightly reports a choice made on
+/// unset bytes). float and double have no padding but several
+/// representations of one value, which the standard trait counts against them.
+template <class T>
+inline constexpr bool kEveryByteIsValue = std::has_unique_object_representations_v<T> ||
+                                          std::is_same_v<T, float> || std::is_same_v<T, double>;
+
+/// `count` copies of `value` at `out`, for raw-storage elements. The value is
+/// copied first, so a value that is an element of the same block is safe.
+/// Elements with padding are copied as they are, the first one onto the rest
+/// in doubling steps, looking at no byte.
 template <class T>
 SIMULATION_BASE_SMALL_PATH void fillRaw(T* out, std::size_t count, const T& value) noexcept {
     if (count > kInlineElements) {
         const T copy = value;
-        fillStorage(out, &copy, sizeof(T), count);
+        if constexpr (kEveryByteIsValue<T>) {
+            fillStorage(out, &copy, sizeof(T), count);
+        } else {
+            std::memcpy(out, &copy, sizeof(T));
+            for (std::size_t done = 1; done < count;) {
+                const std::size_t step = done < count - done ? done : count - done;
+                std::memcpy(out + done, out, step * sizeof(T));
+                done += step;
+            }
+        }
         return;
     }
     for (std::size_t i = 0; i < count; ++i) out[i] = value;
