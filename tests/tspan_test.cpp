@@ -115,6 +115,20 @@ double modelDirection(const Points& t) { return rises(t.front(), t.back()) ? 1.0
 
 double modelDistance(const Points& t) { return fromBits(bits(t.back() - t.front()) & ~kSignBit); }
 
+// A span built from t meets the model: the model's rejection, or a span
+// with the model's direction and distance that keeps every point.
+void expectModelVerdict(const Points& t) {
+    const FixedVector<double> points = doubles(t);
+    const char* const expected = modelVerdict(t);
+    if (expected != nullptr) {
+        EXPECT_THROWS_MESSAGE(Tspan{points}, expected);
+        return;
+    }
+    std::optional<Tspan> span;
+    EXPECT_NO_THROW(span.emplace(points));
+    if (span) expectSpan(*span, t, modelDirection(t), modelDistance(t));
+}
+
 TEST(TspanInterface, OneArgumentConstructorsAreExplicitAndTheSpanIsOneVector) {
     // `Tspan s = 5.0;` and `Tspan s = vector;` must not compile; direct
     // construction must.
@@ -252,15 +266,7 @@ TEST(TspanValidation, AgreesWithTheModelOnLongSpansWithOnePointReplaced) {
                     for (std::size_t i = 0; i < n; ++i) t[i] = step * static_cast<double>(i);
                     t[p] = value;
                     SCOPED_TRACE(describe(t));
-                    const FixedVector<double> points = doubles(t);
-                    const char* const expected = modelVerdict(t);
-                    if (expected != nullptr) {
-                        EXPECT_THROWS_MESSAGE(Tspan{points}, expected);
-                    } else {
-                        std::optional<Tspan> span;
-                        EXPECT_NO_THROW(span.emplace(points));
-                        if (span) expectSpan(*span, t, modelDirection(t), modelDistance(t));
-                    }
+                    expectModelVerdict(t);
                 }
             }
         }
@@ -289,15 +295,7 @@ TEST(TspanValidation, AgreesWithTheModelAcrossPieceBoundaries) {
                     t[p] = value;
                     SCOPED_TRACE("n " + std::to_string(n) + ", step " + std::to_string(step) +
                                  ", point " + std::to_string(p) + " = " + std::to_string(value));
-                    const FixedVector<double> points = doubles(t);
-                    const char* const expected = modelVerdict(t);
-                    if (expected != nullptr) {
-                        EXPECT_THROWS_MESSAGE(Tspan{points}, expected);
-                    } else {
-                        std::optional<Tspan> span;
-                        EXPECT_NO_THROW(span.emplace(points));
-                        if (span) expectSpan(*span, t, modelDirection(t), modelDistance(t));
-                    }
+                    expectModelVerdict(t);
                 }
             }
         }
