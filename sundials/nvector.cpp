@@ -13,7 +13,6 @@
 
 #include <nvector/nvector_serial.h>
 
-#include "ieee_mode.hpp"
 #include "simulation_base/message_identifiers.hpp"
 #include "simulation_base/sundials.h"
 #include "simulation_base/sundials.hpp"
@@ -25,7 +24,6 @@ namespace {
 
 namespace ops = nvector_ops;
 using Vector = FixedVector<double>;
-using detail::IeeeMode;
 
 // The content: the serial vector's content structure, then the FixedVector
 // that holds the elements (the vector's own, in the block, or a wrapped one).
@@ -193,7 +191,6 @@ void print(N_Vector v) { printFile(v, stdout); }
 
 void linearSum(realtype a, N_Vector x, realtype b, N_Vector y, N_Vector z) {
     if (!usable("N_VLinearSum", {x, y, z})) return;
-    IeeeMode mode;
     ops::linearSum(a, fixed(x), b, fixed(y), fixed(z));
 }
 void constant(realtype c, N_Vector z) {
@@ -202,17 +199,14 @@ void constant(realtype c, N_Vector z) {
 }
 void product(N_Vector x, N_Vector y, N_Vector z) {
     if (!usable("N_VProd", {x, y, z})) return;
-    IeeeMode mode;
     ops::product(fixed(x), fixed(y), fixed(z));
 }
 void divide(N_Vector x, N_Vector y, N_Vector z) {
     if (!usable("N_VDiv", {x, y, z})) return;
-    IeeeMode mode;
     ops::divide(fixed(x), fixed(y), fixed(z));
 }
 void scale(realtype c, N_Vector x, N_Vector z) {
     if (!usable("N_VScale", {x, z})) return;
-    IeeeMode mode;
     ops::scale(c, fixed(x), fixed(z));
 }
 void absolute(N_Vector x, N_Vector z) {
@@ -221,12 +215,10 @@ void absolute(N_Vector x, N_Vector z) {
 }
 void inverse(N_Vector x, N_Vector z) {
     if (!usable("N_VInv", {x, z})) return;
-    IeeeMode mode;
     ops::inverse(fixed(x), fixed(z));
 }
 void addConstant(N_Vector x, realtype b, N_Vector z) {
     if (!usable("N_VAddConst", {x, z})) return;
-    IeeeMode mode;
     ops::addConstant(fixed(x), b, fixed(z));
 }
 realtype dotProduct(N_Vector x, N_Vector y) {
@@ -235,63 +227,51 @@ realtype dotProduct(N_Vector x, N_Vector y) {
 }
 realtype maxNorm(N_Vector x) {
     if (!usable("N_VMaxNorm", {x})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::maxNorm(fixed(x)));
+    return ops::maxNorm(fixed(x));
 }
 realtype wrmsNorm(N_Vector x, N_Vector w) {
     if (!usable("N_VWrmsNorm", {x, w})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::wrmsNorm(fixed(x), fixed(w)));
+    return ops::wrmsNorm(fixed(x), fixed(w));
 }
 realtype wrmsNormMask(N_Vector x, N_Vector w, N_Vector id) {
     if (!usable("N_VWrmsNormMask", {x, w, id})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::wrmsNormMask(fixed(x), fixed(w), fixed(id)));
+    return ops::wrmsNormMask(fixed(x), fixed(w), fixed(id));
 }
 realtype minimum(N_Vector x) {
     if (!usable("N_VMin", {x})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::minimum(fixed(x)));
+    return ops::minimum(fixed(x));
 }
 realtype weightedL2Norm(N_Vector x, N_Vector w) {
     if (!usable("N_VWL2Norm", {x, w})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::weightedL2Norm(fixed(x), fixed(w)));
+    return ops::weightedL2Norm(fixed(x), fixed(w));
 }
 realtype l1Norm(N_Vector x) {
     if (!usable("N_VL1Norm", {x})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::l1Norm(fixed(x)));
+    return ops::l1Norm(fixed(x));
 }
 void compare(realtype c, N_Vector x, N_Vector z) {
     if (!usable("N_VCompare", {x, z})) return;
-    IeeeMode mode;
     ops::compare(c, fixed(x), fixed(z));
 }
 booleantype inverseTest(N_Vector x, N_Vector z) {
     if (!usable("N_VInvTest", {x, z})) return SUNFALSE;
-    IeeeMode mode;
     return ops::inverseTest(fixed(x), fixed(z)) ? SUNTRUE : SUNFALSE;
 }
 booleantype constraintMask(N_Vector c, N_Vector x, N_Vector m) {
     if (!usable("N_VConstrMask", {c, x, m})) return SUNFALSE;
-    IeeeMode mode;
     return ops::constraintMask(fixed(c), fixed(x), fixed(m)) ? SUNTRUE : SUNFALSE;
 }
 realtype minQuotient(N_Vector num, N_Vector denom) {
     if (!usable("N_VMinQuotient", {num, denom})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::minQuotient(fixed(num), fixed(denom)));
+    return ops::minQuotient(fixed(num), fixed(denom));
 }
 realtype weightedSquareSum(N_Vector x, N_Vector w) {
     if (!usable("N_VWSqrSumLocal", {x, w})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::weightedSquareSum(fixed(x), fixed(w)));
+    return ops::weightedSquareSum(fixed(x), fixed(w));
 }
 realtype weightedSquareSumMask(N_Vector x, N_Vector w, N_Vector id) {
     if (!usable("N_VWSqrSumMaskLocal", {x, w, id})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::weightedSquareSumMask(fixed(x), fixed(w), fixed(id)));
+    return ops::weightedSquareSumMask(fixed(x), fixed(w), fixed(id));
 }
 
 // --- the fused operations ------------------------------------------------
@@ -299,7 +279,6 @@ realtype weightedSquareSumMask(N_Vector x, N_Vector w, N_Vector id) {
 int linearCombination(int k, realtype* c, N_Vector* X, N_Vector z) {
     constexpr const char* name = "N_VLinearCombination";
     if (k < 1 || c == nullptr || !usable(name, {z}) || !usableArray(name, z, k, X)) return -1;
-    IeeeMode mode;
     ops::linearCombination(k, c, Array{X}, fixed(z));
     return 0;
 }
@@ -308,7 +287,6 @@ int scaleAddMulti(int k, realtype* a, N_Vector x, N_Vector* Y, N_Vector* Z) {
     if (k < 1 || a == nullptr || !usable(name, {x}) || !usableArray(name, x, k, Y) ||
         !usableArray(name, x, k, Z))
         return -1;
-    IeeeMode mode;
     ops::scaleAddMulti(k, a, fixed(x), Array{Y}, Array{Z}, Y == Z);
     return 0;
 }
@@ -326,7 +304,6 @@ int linearSumVectorArray(int k, realtype a, N_Vector* X, realtype b, N_Vector* Y
     if (k < 1 || X == nullptr || !usable(name, {X[0]}) || !usableArray(name, X[0], k, X) ||
         !usableArray(name, X[0], k, Y) || !usableArray(name, X[0], k, Z))
         return -1;
-    IeeeMode mode;
     ops::linearSumVectorArray(k, a, Array{X}, b, Array{Y}, Array{Z}, Z == X, Z == Y);
     return 0;
 }
@@ -335,7 +312,6 @@ int scaleVectorArray(int k, realtype* c, N_Vector* X, N_Vector* Z) {
     if (k < 1 || c == nullptr || X == nullptr || !usable(name, {X[0]}) ||
         !usableArray(name, X[0], k, X) || !usableArray(name, X[0], k, Z))
         return -1;
-    IeeeMode mode;
     ops::scaleVectorArray(k, c, Array{X}, Array{Z}, X == Z);
     return 0;
 }
@@ -350,7 +326,6 @@ int wrmsNormVectorArray(int k, N_Vector* X, N_Vector* W, realtype* r) {
     if (k < 1 || r == nullptr || X == nullptr || !usable(name, {X[0]}) ||
         !usableArray(name, X[0], k, X) || !usableArray(name, X[0], k, W))
         return -1;
-    IeeeMode mode;
     ops::wrmsNormVectorArray(k, Array{X}, Array{W}, r);
     return 0;
 }
@@ -359,7 +334,6 @@ int wrmsNormMaskVectorArray(int k, N_Vector* X, N_Vector* W, N_Vector id, realty
     if (k < 1 || r == nullptr || !usable(name, {id}) || !usableArray(name, id, k, X) ||
         !usableArray(name, id, k, W))
         return -1;
-    IeeeMode mode;
     ops::wrmsNormMaskVectorArray(k, Array{X}, Array{W}, fixed(id), r);
     return 0;
 }
@@ -371,7 +345,6 @@ int scaleAddMultiVectorArray(int k, int m, realtype* a, N_Vector* X, N_Vector** 
     for (int j = 0; j < m; ++j) {
         if (!usableArray(name, X[0], k, Y[j]) || !usableArray(name, X[0], k, Z[j])) return -1;
     }
-    IeeeMode mode;
     ops::scaleAddMultiVectorArray(k, m, a, Array{X}, Rows{Y}, Rows{Z}, Y == Z, Z[0] == X,
                                   Z[0] == Y[0]);
     return 0;
@@ -384,7 +357,6 @@ int linearCombinationVectorArray(int k, int m, realtype* c, N_Vector** X, N_Vect
     for (int j = 0; j < m; ++j) {
         if (!usableArray(name, Z[0], k, X[j])) return -1;
     }
-    IeeeMode mode;
     ops::linearCombinationVectorArray(k, m, c, Rows{X}, Array{Z}, X[0] == Z, m > 1 && X[1] == Z);
     return 0;
 }

@@ -4,8 +4,11 @@
 // IEEE operation at a time, never a fused multiply-add (the component is
 // built with the library's IEEE flags), with the case analysis of SUNDIALS'
 // serial vector, so that a solve on either vector computes the same bits.
-// The N_Vector glue (nvector.cpp) checks lengths, null and foreign vectors
-// and holds the floating-point guard; these functions assume equal lengths.
+// Each operation holds the library's floating-point guard (IeeeMode: the
+// flush-to-zero modes off for the call), once: the kernels hold their own, so
+// the paths that call one take no other. The N_Vector glue (nvector.cpp)
+// checks lengths, null and foreign vectors; these functions assume equal
+// lengths.
 // They are templates over how an array of vectors is reached, so that the
 // glue passes N_Vector arrays and the tests plain arrays; the tests build
 // them on every target, SUNDIALS or not.
@@ -24,12 +27,31 @@
 #include <cstring>
 #include <limits>
 
+#include "ieee_mode.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
 
 namespace simulation_base::nvector_ops {
 
 using Vector = FixedVector<double>;
+using detail::IeeeMode;
+
+// y[i] = (a * x[i]) + y[i], dvaxpy's definition, for the operations that
+// combine several vectors under one guard.
+inline void axpyLoop(double a, const Vector& x, Vector& y) {
+    const double* xd = x.data();
+    double* yd = y.data();
+    for (std::size_t i = 0, n = y.size(); i < n; ++i) yd[i] = (a * xd[i]) + yd[i];
+}
+
+// s = 0; s = s + x[i]*y[i] in index order, dvdot's definition, likewise.
+inline double dotLoop(const Vector& x, const Vector& y) {
+    const double* xd = x.data();
+    const double* yd = y.data();
+    double s = 0.0;
+    for (std::size_t i = 0, n = x.size(); i < n; ++i) s = s + xd[i] * yd[i];
+    return s;
+}
 
 // The largest finite double: SUNDIALS' BIG_REAL, the minimum quotient of no
 // quotient at all.
@@ -55,9 +77,12 @@ inline void axpy(double a, const Vector& x, Vector& y) { dvaxpy(a, x, y); }
 //   a = 1: b*y + x (b = 1: a*x + y)     a = -1: b*y - x (b = -1: a*x - y)
 //   a = b: a*(x + y)                    a = -b: a*(x - y)
 //   otherwise (a*x) + (b*y).
-inline void linearSum(double a, const Vector& x, double b, const Vector& y, Vector& z) {
-    if (b == 1.0 && &z == &y) return axpy(a, x, z);
-    if (a == 1.0 && &z == &x) return axpy(b, y, z);
+// Without the guard; `kernels` says whether the axpy forms go to dvaxpy
+// (which holds its own) or to the loop (the caller holding the guard).
+inline void linearSumUnguarded(double a, const Vector& x, double b, const Vector& y, Vector& z,
+                               bool kernels) {
+    if (b == 1.0 && &z == &y) return kernels ? axpy(a, x, z) : axpyLoop(a, x, z);
+    if (a == 1.0 && &z == &x) return kernels ? axpy(b, y, z) : axpyLoop(b, y, z);
     const double* xd = x.data();
     const double* yd = y.data();
     double* zd = z.data();
@@ -100,8 +125,17 @@ inline void linearSum(double a, const Vector& x, double b, const Vector& y, Vect
     for (std::size_t i = 0; i < n; ++i) zd[i] = (a * xd[i]) + (b * yd[i]);
 }
 
+inline void linearSum(double a, const Vector& x, double b, const Vector& y, Vector& z) {
+    if ((b == 1.0 && &z == &y) || (a == 1.0 && &z == &x)) {
+        return linearSumUnguarded(a, x, b, y, z, true);
+    }
+    IeeeMode mode;
+    linearSumUnguarded(a, x, b, y, z, false);
+}
+
 // z[i] = x[i] * y[i].
 inline void product(const Vector& x, const Vector& y, Vector& z) {
+    IeeeMode mode;
     const double* xd = x.data();
     const double* yd = y.data();
     double* zd = z.data();
@@ -111,6 +145,7 @@ inline void product(const Vector& x, const Vector& y, Vector& z) {
 // z[i] = x[i] / y[i] (dvdiv when z is y).
 inline void divide(const Vector& x, const Vector& y, Vector& z) {
     if (&z == &y) return dvdiv(x, z);
+    IeeeMode mode;
     const double* xd = x.data();
     const double* yd = y.data();
     double* zd = z.data();
@@ -119,7 +154,7 @@ inline void divide(const Vector& x, const Vector& y, Vector& z) {
 
 // z = c*x, in the serial vector's cases: z is x: x[i] *= c; c = 1: a copy;
 // c = -1: the negation (the sign bit flipped, a NaN's too); otherwise c*x[i].
-inline void scale(double c, const Vector& x, Vector& z) {
+inline void scaleUnguarded(double c, const Vector& x, Vector& z) {
     double* zd = z.data();
     const std::size_t n = z.size();
     if (&z == &x) {
@@ -138,7 +173,12 @@ inline void scale(double c, const Vector& x, Vector& z) {
     for (std::size_t i = 0; i < n; ++i) zd[i] = c * xd[i];
 }
 
-// z[i] = |x[i]| (dvabs when z is x).
+inline void scale(double c, const Vector& x, Vector& z) {
+    IeeeMode mode;
+    scaleUnguarded(c, x, z);
+}
+
+// z[i] = |x[i]| (dvabs when z is x; no mode can change a sign bit).
 inline void absolute(const Vector& x, Vector& z) {
     if (&z == &x) return dvabs(z);
     const double* xd = x.data();
@@ -149,6 +189,7 @@ inline void absolute(const Vector& x, Vector& z) {
 // z[i] = 1 / x[i] (dvinv when z is x).
 inline void inverse(const Vector& x, Vector& z) {
     if (&z == &x) return dvinv(z);
+    IeeeMode mode;
     const double* xd = x.data();
     double* zd = z.data();
     for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = 1.0 / xd[i];
@@ -156,6 +197,7 @@ inline void inverse(const Vector& x, Vector& z) {
 
 // z[i] = x[i] + b.
 inline void addConstant(const Vector& x, double b, Vector& z) {
+    IeeeMode mode;
     const double* xd = x.data();
     double* zd = z.data();
     for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] + b;
@@ -169,6 +211,7 @@ inline double dotProduct(const Vector& x, const Vector& y) { return dvdot(x, y);
 // found last, so it is not this operation). The maximum of non-negative
 // values does not depend on the order, so four running maxima are combined.
 inline double maxNorm(const Vector& x) {
+    IeeeMode mode;
     const double* xd = x.data();
     const std::size_t n = x.size();
     double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
@@ -187,11 +230,11 @@ inline double maxNorm(const Vector& x) {
     }
     m0 = m1 > m0 ? m1 : m0;
     m0 = m2 > m0 ? m2 : m0;
-    return m3 > m0 ? m3 : m0;
+    return IeeeMode::computed(m3 > m0 ? m3 : m0);
 }
 
 // s = 0; s = s + (x[i]*w[i])*(x[i]*w[i]) in index order.
-inline double weightedSquareSum(const Vector& x, const Vector& w) {
+inline double weightedSquareSumUnguarded(const Vector& x, const Vector& w) {
     const double* xd = x.data();
     const double* wd = w.data();
     double s = 0.0;
@@ -203,7 +246,7 @@ inline double weightedSquareSum(const Vector& x, const Vector& w) {
 }
 
 // As weightedSquareSum over the i with id[i] > 0 only.
-inline double weightedSquareSumMask(const Vector& x, const Vector& w, const Vector& id) {
+inline double weightedSquareSumMaskUnguarded(const Vector& x, const Vector& w, const Vector& id) {
     const double* xd = x.data();
     const double* wd = w.data();
     const double* idd = id.data();
@@ -217,14 +260,32 @@ inline double weightedSquareSumMask(const Vector& x, const Vector& w, const Vect
     return s;
 }
 
+inline double weightedSquareSum(const Vector& x, const Vector& w) {
+    IeeeMode mode;
+    return IeeeMode::computed(weightedSquareSumUnguarded(x, w));
+}
+
+inline double weightedSquareSumMask(const Vector& x, const Vector& w, const Vector& id) {
+    IeeeMode mode;
+    return IeeeMode::computed(weightedSquareSumMaskUnguarded(x, w, id));
+}
+
 // rsqrt(weightedSquareSum(x, w) / n).
+inline double wrmsNormUnguarded(const Vector& x, const Vector& w) {
+    return rsqrt(weightedSquareSumUnguarded(x, w) / static_cast<double>(x.size()));
+}
 inline double wrmsNorm(const Vector& x, const Vector& w) {
-    return rsqrt(weightedSquareSum(x, w) / static_cast<double>(x.size()));
+    IeeeMode mode;
+    return IeeeMode::computed(wrmsNormUnguarded(x, w));
 }
 
 // rsqrt(weightedSquareSumMask(x, w, id) / n).
+inline double wrmsNormMaskUnguarded(const Vector& x, const Vector& w, const Vector& id) {
+    return rsqrt(weightedSquareSumMaskUnguarded(x, w, id) / static_cast<double>(x.size()));
+}
 inline double wrmsNormMask(const Vector& x, const Vector& w, const Vector& id) {
-    return rsqrt(weightedSquareSumMask(x, w, id) / static_cast<double>(x.size()));
+    IeeeMode mode;
+    return IeeeMode::computed(wrmsNormMaskUnguarded(x, w, id));
 }
 
 // m = x[0]; m = x[i] wherever x[i] < m, for i = 1 to n - 1; kBigReal for an
@@ -232,27 +293,31 @@ inline double wrmsNormMask(const Vector& x, const Vector& w, const Vector& id) {
 inline double minimum(const Vector& x) {
     const std::size_t n = x.size();
     if (n == 0) return kBigReal;
+    IeeeMode mode;
     const double* xd = x.data();
     double m = xd[0];
     for (std::size_t i = 1; i < n; ++i) m = xd[i] < m ? xd[i] : m;
-    return m;
+    return IeeeMode::computed(m);
 }
 
 // rsqrt(weightedSquareSum(x, w)).
 inline double weightedL2Norm(const Vector& x, const Vector& w) {
-    return rsqrt(weightedSquareSum(x, w));
+    IeeeMode mode;
+    return IeeeMode::computed(rsqrt(weightedSquareSumUnguarded(x, w)));
 }
 
 // s = 0; s = s + |x[i]| in index order.
 inline double l1Norm(const Vector& x) {
+    IeeeMode mode;
     const double* xd = x.data();
     double s = 0.0;
     for (std::size_t i = 0, n = x.size(); i < n; ++i) s += std::fabs(xd[i]);
-    return s;
+    return IeeeMode::computed(s);
 }
 
 // z[i] = 1 where |x[i]| >= c, else 0.
 inline void compare(double c, const Vector& x, Vector& z) {
+    IeeeMode mode;
     const double* xd = x.data();
     double* zd = z.data();
     for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = std::fabs(xd[i]) >= c ? 1.0 : 0.0;
@@ -261,6 +326,7 @@ inline void compare(double c, const Vector& x, Vector& z) {
 // z[i] = 1 / x[i] where x[i] != 0 (z[i] unchanged elsewhere); true when no
 // x[i] is zero.
 inline bool inverseTest(const Vector& x, Vector& z) {
+    IeeeMode mode;
     const double* xd = x.data();
     double* zd = z.data();
     bool no_zero = true;
@@ -278,6 +344,7 @@ inline bool inverseTest(const Vector& x, Vector& z) {
 // violation; |c| > 0.5: x*c < 0; c = 0: no constraint), else 0; true when
 // no constraint is violated.
 inline bool constraintMask(const Vector& c, const Vector& x, Vector& m) {
+    IeeeMode mode;
     const double* cd = c.data();
     const double* xd = x.data();
     double* md = m.data();
@@ -298,6 +365,7 @@ inline bool constraintMask(const Vector& c, const Vector& x, Vector& m) {
 // The least num[i] / denom[i] over the i with denom[i] != 0, in index order
 // (q < m replaces m); kBigReal when every denom[i] is zero.
 inline double minQuotient(const Vector& num, const Vector& denom) {
+    IeeeMode mode;
     const double* nd = num.data();
     const double* dd = denom.data();
     bool none = true;
@@ -312,7 +380,7 @@ inline double minQuotient(const Vector& num, const Vector& denom) {
             m = m < q ? m : q;
         }
     }
-    return m;
+    return IeeeMode::computed(m);
 }
 
 // --- the fused operations ----------------------------------------------
@@ -327,6 +395,7 @@ template <class Vectors>
 void linearCombination(int k, const double* c, const Vectors& X, Vector& z) {
     if (k == 1) return scale(c[0], X[0], z);
     if (k == 2) return linearSum(c[0], X[0], c[1], X[1], z);
+    IeeeMode mode;
     double* zd = z.data();
     const std::size_t n = z.size();
     if (&X[0] != &z) {
@@ -335,7 +404,7 @@ void linearCombination(int k, const double* c, const Vectors& X, Vector& z) {
     } else if (c[0] != 1.0) {
         for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
     }
-    for (int i = 1; i < k; ++i) axpy(c[i], X[i], z);
+    for (int i = 1; i < k; ++i) axpyLoop(c[i], X[i], z);
 }
 
 // Z[i] = a[i]*x + Y[i] for i < k (k = 1: linearSum(a[0], x, 1, Y[0], Z[0]));
@@ -344,8 +413,9 @@ template <class Vectors>
 void scaleAddMulti(int k, const double* a, const Vector& x, const Vectors& Y, const Vectors& Z,
                    bool same_arrays) {
     if (k == 1) return linearSum(a[0], x, 1.0, Y[0], Z[0]);
+    IeeeMode mode;
     if (same_arrays) {
-        for (int i = 0; i < k; ++i) axpy(a[i], x, Y[i]);
+        for (int i = 0; i < k; ++i) axpyLoop(a[i], x, Y[i]);
         return;
     }
     const double* xd = x.data();
@@ -360,7 +430,12 @@ void scaleAddMulti(int k, const double* a, const Vector& x, const Vectors& Y, co
 // d[i] = dotProduct(x, Y[i]) for i < k.
 template <class Vectors>
 void dotProductMulti(int k, const Vector& x, const Vectors& Y, double* d) {
-    for (int i = 0; i < k; ++i) d[i] = dotProduct(x, Y[i]);
+    if (k == 1) {
+        d[0] = dotProduct(x, Y[0]);
+        return;
+    }
+    IeeeMode mode;
+    for (int i = 0; i < k; ++i) d[i] = dotLoop(x, Y[i]);
 }
 
 // --- the vector-array operations ---------------------------------------
@@ -371,12 +446,13 @@ template <class Vectors>
 void linearSumVectorArray(int k, double a, const Vectors& X, double b, const Vectors& Y,
                           const Vectors& Z, bool z_is_x, bool z_is_y) {
     if (k == 1) return linearSum(a, X[0], b, Y[0], Z[0]);
+    IeeeMode mode;
     if (b == 1.0 && z_is_y) {
-        for (int i = 0; i < k; ++i) axpy(a, X[i], Y[i]);
+        for (int i = 0; i < k; ++i) axpyLoop(a, X[i], Y[i]);
         return;
     }
     if (a == 1.0 && z_is_x) {
-        for (int i = 0; i < k; ++i) axpy(b, Y[i], X[i]);
+        for (int i = 0; i < k; ++i) axpyLoop(b, Y[i], X[i]);
         return;
     }
     // The remaining cases of linearSum, which with distinct arrays take the
@@ -425,6 +501,7 @@ template <class Vectors>
 void scaleVectorArray(int k, const double* c, const Vectors& X, const Vectors& Z,
                       bool same_arrays) {
     if (k == 1) return scale(c[0], X[0], Z[0]);
+    IeeeMode mode;
     for (int i = 0; i < k; ++i) {
         double* zd = Z[i].data();
         const std::size_t n = Z[i].size();
@@ -446,14 +523,16 @@ void constantVectorArray(int k, double c, const Vectors& Z) {
 // r[i] = wrmsNorm(X[i], W[i]) for i < k.
 template <class Vectors>
 void wrmsNormVectorArray(int k, const Vectors& X, const Vectors& W, double* r) {
-    for (int i = 0; i < k; ++i) r[i] = wrmsNorm(X[i], W[i]);
+    IeeeMode mode;
+    for (int i = 0; i < k; ++i) r[i] = wrmsNormUnguarded(X[i], W[i]);
 }
 
 // r[i] = wrmsNormMask(X[i], W[i], id) for i < k.
 template <class Vectors>
 void wrmsNormMaskVectorArray(int k, const Vectors& X, const Vectors& W, const Vector& id,
                              double* r) {
-    for (int i = 0; i < k; ++i) r[i] = wrmsNormMask(X[i], W[i], id);
+    IeeeMode mode;
+    for (int i = 0; i < k; ++i) r[i] = wrmsNormMaskUnguarded(X[i], W[i], id);
 }
 
 // Z[j][i] = a[j]*X[i] + Y[j][i] for j < m, i < k. `YZ(j)` gives the arrays
@@ -466,6 +545,7 @@ void scaleAddMultiVectorArray(int k, int m, const double* a, const Vectors& X, c
                               const Row& Z, bool same_outer, bool z0_is_x, bool z0_is_y0) {
     if (k == 1) {
         if (m == 1) return linearSum(a[0], X[0], 1.0, Y(0)[0], Z(0)[0]);
+        IeeeMode mode;
         // Columns of the outer arrays, which the serial vector copies into
         // fresh arrays: they are never the same array there.
         const double* xd = X[0].data();
@@ -480,10 +560,11 @@ void scaleAddMultiVectorArray(int k, int m, const double* a, const Vectors& X, c
     if (m == 1) {
         return linearSumVectorArray(k, a[0], X, 1.0, Y(0), Z(0), z0_is_x, z0_is_y0);
     }
+    IeeeMode mode;
     for (int i = 0; i < k; ++i) {
         for (int j = 0; j < m; ++j) {
             if (same_outer) {
-                axpy(a[j], X[i], Y(j)[i]);
+                axpyLoop(a[j], X[i], Y(j)[i]);
             } else {
                 const double* xd = X[i].data();
                 const double* yd = Y(j)[i].data();
@@ -512,6 +593,7 @@ void linearCombinationVectorArray(int k, int m, const double* c, const Row& X, c
         return linearCombination(m, c, column, Z[0]);
     }
     if (m == 1) {
+        IeeeMode mode;
         for (int i = 0; i < k; ++i) {
             double* zd = Z[i].data();
             const std::size_t n = Z[i].size();
@@ -525,6 +607,7 @@ void linearCombinationVectorArray(int k, int m, const double* c, const Row& X, c
         return;
     }
     if (m == 2) return linearSumVectorArray(k, c[0], X(0), c[1], X(1), Z, z_is_x0, z_is_x1);
+    IeeeMode mode;
     for (int i = 0; i < k; ++i) {
         Vector& z = Z[i];
         double* zd = z.data();
@@ -535,7 +618,7 @@ void linearCombinationVectorArray(int k, int m, const double* c, const Row& X, c
         } else if (c[0] != 1.0) {
             for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
         }
-        for (int l = 1; l < m; ++l) axpy(c[l], X(l)[i], z);
+        for (int l = 1; l < m; ++l) axpyLoop(c[l], X(l)[i], z);
     }
 }
 

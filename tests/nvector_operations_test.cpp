@@ -4,8 +4,7 @@
 // for bit, at lengths that reach every vector path of the kernels behind
 // them, with operands full of signed zeros, subnormals, infinities and NaNs,
 // in IEEE mode and with the CPU's flush-to-zero modes on. Built on every
-// target, SUNDIALS or not; the operations run as the N_Vector glue runs them,
-// under the library's floating-point guard.
+// target, SUNDIALS or not: these are the functions the N_Vector glue calls.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,18 +124,15 @@ TEST(NVectorOperations, LinearSumFollowsTheSerialCasesInEveryAliasing) {
                     // Into a third vector, into y, into x.
                     Vec x = x0, y = y0, z(n, 0.0);
                     {
-                        IeeeMode guard;
                         ops::linearSum(a, x, b, y, z);
                     }
                     EXPECT_TRUE(sameResult(z, want)) << mode << " n " << n << " a " << a << " b " << b;
                     {
-                        IeeeMode guard;
                         ops::linearSum(a, x, b, y, y);
                     }
                     EXPECT_TRUE(sameResult(y, want_y)) << mode << " z = y, n " << n << " a " << a << " b " << b;
                     y = y0;
                     {
-                        IeeeMode guard;
                         ops::linearSum(a, x, b, y, x);
                     }
                     EXPECT_TRUE(sameResult(x, want_x)) << mode << " z = x, n " << n << " a " << a << " b " << b;
@@ -188,7 +184,6 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
                 });
                 Vec x = x0, y = y0, z = z0;
                 {
-                    IeeeMode guard;
                     c.run(x, y, z);
                 }
                 EXPECT_TRUE(sameResult(z, want)) << c.name << ", " << mode << ", n " << n;
@@ -200,7 +195,6 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
                     for (std::size_t i = 0; i < n; ++i) want[i] = c.element(x0[i], y0[i], x0[i]);
                 });
                 {
-                    IeeeMode guard;
                     c.run(w, y, w);
                 }
                 EXPECT_TRUE(sameResult(w, want)) << c.name << " in place, " << mode << ", n " << n;
@@ -211,7 +205,6 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
                         for (std::size_t i = 0; i < n; ++i) want[i] = x0[i] / y0[i];
                     });
                     {
-                        IeeeMode guard;
                         ops::divide(x, d, d);
                     }
                     EXPECT_TRUE(sameResult(d, want)) << "divide into the divisor, " << mode << ", n " << n;
@@ -249,23 +242,28 @@ TEST(NVectorOperations, ReductionsEqualTheirSequentialDefinitions) {
                 double dot = 0.0, l1 = 0.0, square = 0.0, masked = 0.0, maximum = 0.0;
                 double minimum = n == 0 ? ops::kBigReal : x[0], quotient = ops::kBigReal;
                 bool any = false;
-                IeeeMode reference_guard;
-                for (std::size_t i = 0; i < n; ++i) {
-                    dot = dot + x[i] * w[i];
-                    l1 = l1 + std::fabs(x[i]);
-                    const double p = x[i] * w[i];
-                    square = square + p * p;
-                    if (id[i] > 0.0) masked = masked + p * p;
-                    if (std::fabs(x[i]) > maximum) maximum = std::fabs(x[i]);
-                    if (i > 0 && x[i] < minimum) minimum = x[i];
-                    if (d[i] != 0.0) {
-                        const double q = x[i] / d[i];
-                        quotient = !any ? q : (quotient < q ? quotient : q);
-                        any = true;
+                double wrms = 0.0, wrms_mask = 0.0, wl2 = 0.0;
+                defined([&] {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        dot = dot + x[i] * w[i];
+                        l1 = l1 + std::fabs(x[i]);
+                        const double p = x[i] * w[i];
+                        square = square + p * p;
+                        if (id[i] > 0.0) masked = masked + p * p;
+                        if (std::fabs(x[i]) > maximum) maximum = std::fabs(x[i]);
+                        if (i > 0 && x[i] < minimum) minimum = x[i];
+                        if (d[i] != 0.0) {
+                            const double q = x[i] / d[i];
+                            quotient = !any ? q : (quotient < q ? quotient : q);
+                            any = true;
+                        }
                     }
-                }
-                const auto root = [](double s) { return s <= 0.0 ? 0.0 : std::sqrt(s); };
-                const double count = static_cast<double>(n);
+                    const auto root = [](double s) { return s <= 0.0 ? 0.0 : std::sqrt(s); };
+                    const double count = static_cast<double>(n);
+                    wrms = root(square / count);
+                    wrms_mask = root(masked / count);
+                    wl2 = root(square);
+                });
                 const std::string at = std::string(mode) + ", n " + std::to_string(n);
                 EXPECT_TRUE(sameResult(ops::dotProduct(x, w), dot)) << "dotProduct, " << at;
                 EXPECT_TRUE(sameResult(ops::l1Norm(x), l1)) << "l1Norm, " << at;
@@ -273,9 +271,9 @@ TEST(NVectorOperations, ReductionsEqualTheirSequentialDefinitions) {
                 EXPECT_TRUE(sameResult(ops::minimum(x), minimum)) << "minimum, " << at;
                 EXPECT_TRUE(sameResult(ops::weightedSquareSum(x, w), square)) << "square sum, " << at;
                 EXPECT_TRUE(sameResult(ops::weightedSquareSumMask(x, w, id), masked)) << "masked, " << at;
-                EXPECT_TRUE(sameResult(ops::wrmsNorm(x, w), root(square / count))) << "wrmsNorm, " << at;
-                EXPECT_TRUE(sameResult(ops::wrmsNormMask(x, w, id), root(masked / count))) << "mask, " << at;
-                EXPECT_TRUE(sameResult(ops::weightedL2Norm(x, w), root(square))) << "wl2Norm, " << at;
+                EXPECT_TRUE(sameResult(ops::wrmsNorm(x, w), wrms)) << "wrmsNorm, " << at;
+                EXPECT_TRUE(sameResult(ops::wrmsNormMask(x, w, id), wrms_mask)) << "mask, " << at;
+                EXPECT_TRUE(sameResult(ops::weightedL2Norm(x, w), wl2)) << "wl2Norm, " << at;
                 EXPECT_TRUE(sameResult(ops::minQuotient(x, d), quotient)) << "minQuotient, " << at;
             }
         }
@@ -314,7 +312,6 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
                     X.v.push_back(&xs[static_cast<std::size_t>(i)]);
                     Y.v.push_back(&ys[static_cast<std::size_t>(i)]);
                 }
-                IeeeMode guard;
                 // linearCombination: scale, then the terms added one by one.
                 Vec z(n, 0.0), want(n, 0.0);
                 ops::linearCombination(k, c, X, z);
@@ -360,7 +357,9 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
                 // scaleVectorArray into new vectors (k > 1: a plain product).
                 ops::scaleVectorArray(k, c, X, Z, false);
                 for (int i = 0; i < k; ++i) {
-                    for (std::size_t j = 0; j < n; ++j) want[j] = c[i] * xs[static_cast<std::size_t>(i)][j];
+                    defined([&] {
+                        for (std::size_t j = 0; j < n; ++j) want[j] = c[i] * xs[static_cast<std::size_t>(i)][j];
+                    });
                     if (k == 1) ops::scale(c[0], xs[0], want);
                     EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want)) << "scaleVectorArray, " << at;
                 }
