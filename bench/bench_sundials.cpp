@@ -47,7 +47,8 @@ struct Operands {
     std::vector<N_Vector> v;  // x y z w id, then X[3], Y[3], Z[3]
     Operands(bool adapter, sunindextype n) {
         for (int i = 0; i < 14; ++i) {
-            N_Vector u = adapter ? N_VNew_SimulationBase(n, context()) : N_VNew_Serial(n, context());
+            N_Vector u =
+                adapter ? N_VNew_SimulationBase(n, context()) : N_VNew_Serial(n, context());
             if (adapter) {
                 N_VEnableFusedOps_SimulationBase(u, SUNTRUE);
             } else {
@@ -89,13 +90,11 @@ double g_sink = 0.0;
 
 const std::vector<Operation>& operations() {
     static const std::vector<Operation> table = {
-        {"linear_sum",
-         [](Operands& o) { N_VLinearSum(0.5, o.v[0], -0.25, o.v[1], o.v[2]); },
+        {"linear_sum", [](Operands& o) { N_VLinearSum(0.5, o.v[0], -0.25, o.v[1], o.v[2]); },
          [](double* x, double* y, double* z, const double*, const double*, std::size_t n) {
              for (std::size_t i = 0; i < n; ++i) z[i] = 0.5 * x[i] + -0.25 * y[i];
          }},
-        {"linear_sum_axpy",
-         [](Operands& o) { N_VLinearSum(1e-9, o.v[0], 1.0, o.v[1], o.v[1]); },
+        {"linear_sum_axpy", [](Operands& o) { N_VLinearSum(1e-9, o.v[0], 1.0, o.v[1], o.v[1]); },
          [](double* x, double* y, double*, const double*, const double*, std::size_t n) {
              for (std::size_t i = 0; i < n; ++i) y[i] = 1e-9 * x[i] + y[i];
          }},
@@ -211,20 +210,17 @@ const std::vector<Operation>& operations() {
              }
              g_sink += m;
          }},
-        {"linear_combination_3",
-         [](Operands& o) { N_VLinearCombination(3, c3, o.X(), o.v[2]); },
+        {"linear_combination_3", [](Operands& o) { N_VLinearCombination(3, c3, o.X(), o.v[2]); },
          [](double* x, double* y, double* z, const double* w, const double*, std::size_t n) {
              for (std::size_t i = 0; i < n; ++i) z[i] = c3[0] * x[i] + c3[1] * y[i] + c3[2] * w[i];
          }},
-        {"scale_add_multi_3",
-         [](Operands& o) { N_VScaleAddMulti(3, c3, o.v[0], o.Y(), o.Z()); },
+        {"scale_add_multi_3", [](Operands& o) { N_VScaleAddMulti(3, c3, o.v[0], o.Y(), o.Z()); },
          [](double* x, double* y, double* z, const double*, const double*, std::size_t n) {
              for (int k = 0; k < 3; ++k) {
                  for (std::size_t i = 0; i < n; ++i) z[i] = c3[k] * x[i] + y[i];
              }
          }},
-        {"dot_prod_multi_3",
-         [](Operands& o) { N_VDotProdMulti(3, o.v[0], o.Y(), sink3); },
+        {"dot_prod_multi_3", [](Operands& o) { N_VDotProdMulti(3, o.v[0], o.Y(), sink3); },
          [](double* x, double* y, double* z, const double* w, const double*, std::size_t n) {
              double a = 0.0, b = 0.0, c = 0.0;
              for (std::size_t i = 0; i < n; ++i) {
@@ -260,22 +256,29 @@ void registerOperations() {
         for (int kind = 0; kind < 3; ++kind) {
             static const char* const kSuffix[] = {"_adapter", "_serial", "_loop"};
             const std::string name = std::string("BM_") + op.name + kSuffix[kind];
-            benchmark::RegisterBenchmark(name.c_str(), [op, kind](benchmark::State& state) {
-                const auto n = static_cast<sunindextype>(state.range(0));
-                Operands o(kind == 0, n);
-                std::vector<double*> d;
-                for (N_Vector u : o.v) d.push_back(N_VGetArrayPointer(u));
-                const auto count = static_cast<std::size_t>(n);
-                for (auto _ : state) {
-                    if (kind == 2) {
-                        op.loop(d[0], d[1], d[2], d[3], d[4], count);
-                    } else {
-                        op.call(o);
-                    }
-                    benchmark::ClobberMemory();
-                }
-                benchmark::DoNotOptimize(g_sink);
-            })->ArgName("n")->Arg(3)->Arg(1000)->Arg(100000);
+            benchmark::RegisterBenchmark(name.c_str(),
+                                         [op, kind](benchmark::State& state) {
+                                             const auto n =
+                                                 static_cast<sunindextype>(state.range(0));
+                                             Operands o(kind == 0, n);
+                                             std::vector<double*> d;
+                                             for (N_Vector u : o.v)
+                                                 d.push_back(N_VGetArrayPointer(u));
+                                             const auto count = static_cast<std::size_t>(n);
+                                             for (auto _ : state) {
+                                                 if (kind == 2) {
+                                                     op.loop(d[0], d[1], d[2], d[3], d[4], count);
+                                                 } else {
+                                                     op.call(o);
+                                                 }
+                                                 benchmark::ClobberMemory();
+                                             }
+                                             benchmark::DoNotOptimize(g_sink);
+                                         })
+                ->ArgName("n")
+                ->Arg(3)
+                ->Arg(1000)
+                ->Arg(100000);
         }
     }
 }
@@ -291,7 +294,8 @@ int robertson(realtype, N_Vector y, N_Vector ydot, void*) {
     return 0;
 }
 
-int robertsonJacobian(realtype, N_Vector y, N_Vector, SUNMatrix J, void*, N_Vector, N_Vector, N_Vector) {
+int robertsonJacobian(realtype, N_Vector y, N_Vector, SUNMatrix J, void*, N_Vector, N_Vector,
+                      N_Vector) {
     const double* v = N_VGetArrayPointer(y);
     SM_ELEMENT_D(J, 0, 0) = -0.04;
     SM_ELEMENT_D(J, 0, 1) = 1.0e4 * v[2];

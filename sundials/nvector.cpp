@@ -81,7 +81,8 @@ bool usable(const char* operation, std::initializer_list<N_Vector> vectors) noex
 }
 
 // The same for the vectors of arrays, against the length of `reference`.
-bool usableArray(const char* operation, N_Vector reference, int count, const N_Vector* vectors) noexcept {
+bool usableArray(const char* operation, N_Vector reference, int count,
+                 const N_Vector* vectors) noexcept {
     if (vectors == nullptr) {
         report(operation, kInvalidVector);
         return false;
@@ -371,13 +372,15 @@ int bufferSize(N_Vector x, sunindextype* size) {
 int bufferPack(N_Vector x, void* buffer) {
     if (!usable("N_VBufPack", {x}) || buffer == nullptr) return -1;
     const Content& c = content(x);
-    if (c.length > 0) std::memcpy(buffer, c.data, static_cast<std::size_t>(c.length) * sizeof(double));
+    if (c.length > 0)
+        std::memcpy(buffer, c.data, static_cast<std::size_t>(c.length) * sizeof(double));
     return 0;
 }
 int bufferUnpack(N_Vector x, void* buffer) {
     if (!usable("N_VBufUnpack", {x}) || buffer == nullptr) return -1;
     const Content& c = content(x);
-    if (c.length > 0) std::memcpy(c.data, buffer, static_cast<std::size_t>(c.length) * sizeof(double));
+    if (c.length > 0)
+        std::memcpy(c.data, buffer, static_cast<std::size_t>(c.length) * sizeof(double));
     return 0;
 }
 
@@ -437,13 +440,16 @@ int enable(N_Vector v, booleantype on, F _generic_N_Vector_Ops::*entry, F operat
 }  // namespace
 
 UniqueNVector wrap(FixedVector<double>& x, SUNContext ctx) {
-    if (ctx == nullptr) throw std::invalid_argument("simulation_base::sundials::wrap: null SUNContext");
+    if (ctx == nullptr)
+        throw std::invalid_argument("simulation_base::sundials::wrap: null SUNContext");
     N_Vector v = makeVector(static_cast<sunindextype>(x.size()), ctx, &x, false, nullptr);
     if (v == nullptr) throw vantor::bad_alloc();
     return UniqueNVector(v);
 }
 
-FixedVector<double>* fixedVectorOf(N_Vector v) noexcept { return isOurs(v) ? content(v).fixed : nullptr; }
+FixedVector<double>* fixedVectorOf(N_Vector v) noexcept {
+    return isOurs(v) ? content(v).fixed : nullptr;
+}
 
 }  // namespace simulation_base::sundials
 
@@ -471,7 +477,8 @@ int N_VEnableScaleAddMulti_SimulationBase(N_Vector v, booleantype tf) {
     return enable(v, tf, &_generic_N_Vector_Ops::nvscaleaddmulti, &scaleAddMulti);
 }
 int N_VEnableDotProdMulti_SimulationBase(N_Vector v, booleantype tf) {
-    if (enable(v, tf, &_generic_N_Vector_Ops::nvdotprodmultilocal, &dotProductMulti) != 0) return -1;
+    if (enable(v, tf, &_generic_N_Vector_Ops::nvdotprodmultilocal, &dotProductMulti) != 0)
+        return -1;
     return enable(v, tf, &_generic_N_Vector_Ops::nvdotprodmulti, &dotProductMulti);
 }
 int N_VEnableLinearSumVectorArray_SimulationBase(N_Vector v, booleantype tf) {
@@ -487,10 +494,12 @@ int N_VEnableWrmsNormVectorArray_SimulationBase(N_Vector v, booleantype tf) {
     return enable(v, tf, &_generic_N_Vector_Ops::nvwrmsnormvectorarray, &wrmsNormVectorArray);
 }
 int N_VEnableWrmsNormMaskVectorArray_SimulationBase(N_Vector v, booleantype tf) {
-    return enable(v, tf, &_generic_N_Vector_Ops::nvwrmsnormmaskvectorarray, &wrmsNormMaskVectorArray);
+    return enable(v, tf, &_generic_N_Vector_Ops::nvwrmsnormmaskvectorarray,
+                  &wrmsNormMaskVectorArray);
 }
 int N_VEnableScaleAddMultiVectorArray_SimulationBase(N_Vector v, booleantype tf) {
-    return enable(v, tf, &_generic_N_Vector_Ops::nvscaleaddmultivectorarray, &scaleAddMultiVectorArray);
+    return enable(v, tf, &_generic_N_Vector_Ops::nvscaleaddmultivectorarray,
+                  &scaleAddMultiVectorArray);
 }
 int N_VEnableLinearCombinationVectorArray_SimulationBase(N_Vector v, booleantype tf) {
     return enable(v, tf, &_generic_N_Vector_Ops::nvlinearcombinationvectorarray,

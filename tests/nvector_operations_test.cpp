@@ -26,14 +26,22 @@ namespace {
 namespace ops = nvector_ops;
 using detail::IeeeMode;
 
-const std::vector<std::size_t> kLengths = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 100, 1001};
+const std::vector<std::size_t> kLengths = {0,  1,  2,  3,  4,  5,  7,   8,   9,
+                                           15, 16, 17, 31, 33, 64, 100, 1001};
 
 // Operand `seed` of length n: ordinary values with signed zeros, subnormals,
 // huge values, infinities and NaNs mixed in, differently for each seed.
 Vec operand(std::size_t n, unsigned seed, bool specials = true) {
-    const double special[] = {0.0,  -0.0, 5e-324, -2.5e-310, 1e308, -1e308,
+    const double special[] = {0.0,
+                              -0.0,
+                              5e-324,
+                              -2.5e-310,
+                              1e308,
+                              -1e308,
                               std::numeric_limits<double>::infinity(),
-                              std::numeric_limits<double>::quiet_NaN(), 1.0, -1.0};
+                              std::numeric_limits<double>::quiet_NaN(),
+                              1.0,
+                              -1.0};
     Vec v(n, 0.0);
     std::uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
     for (std::size_t i = 0; i < n; ++i) {
@@ -68,7 +76,8 @@ Vec weights(std::size_t n, unsigned seed) {
     if (got.size() != want.size()) return ::testing::AssertionFailure() << "length " << got.size();
     for (std::size_t i = 0; i < got.size(); ++i) {
         ::testing::AssertionResult same = sameResult(got[i], want[i]);
-        if (!same) return ::testing::AssertionFailure() << "element " << i << ": " << same.message();
+        if (!same)
+            return ::testing::AssertionFailure() << "element " << i << ": " << same.message();
     }
     return ::testing::AssertionSuccess();
 }
@@ -123,19 +132,16 @@ TEST(NVectorOperations, LinearSumFollowsTheSerialCasesInEveryAliasing) {
                     });
                     // Into a third vector, into y, into x.
                     Vec x = x0, y = y0, z(n, 0.0);
-                    {
-                        ops::linearSum(a, x, b, y, z);
-                    }
-                    EXPECT_TRUE(sameResult(z, want)) << mode << " n " << n << " a " << a << " b " << b;
-                    {
-                        ops::linearSum(a, x, b, y, y);
-                    }
-                    EXPECT_TRUE(sameResult(y, want_y)) << mode << " z = y, n " << n << " a " << a << " b " << b;
+                    { ops::linearSum(a, x, b, y, z); }
+                    EXPECT_TRUE(sameResult(z, want))
+                        << mode << " n " << n << " a " << a << " b " << b;
+                    { ops::linearSum(a, x, b, y, y); }
+                    EXPECT_TRUE(sameResult(y, want_y))
+                        << mode << " z = y, n " << n << " a " << a << " b " << b;
                     y = y0;
-                    {
-                        ops::linearSum(a, x, b, y, x);
-                    }
-                    EXPECT_TRUE(sameResult(x, want_x)) << mode << " z = x, n " << n << " a " << a << " b " << b;
+                    { ops::linearSum(a, x, b, y, x); }
+                    EXPECT_TRUE(sameResult(x, want_x))
+                        << mode << " z = x, n " << n << " a " << a << " b " << b;
                 }
             }
         }
@@ -183,9 +189,7 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
                     for (std::size_t i = 0; i < n; ++i) want[i] = c.element(x0[i], y0[i], z0[i]);
                 });
                 Vec x = x0, y = y0, z = z0;
-                {
-                    c.run(x, y, z);
-                }
+                { c.run(x, y, z); }
                 EXPECT_TRUE(sameResult(z, want)) << c.name << ", " << mode << ", n " << n;
                 EXPECT_TRUE(sameResult(x, x0)) << c.name << " wrote its operand";
                 if (!c.in_place) continue;
@@ -194,9 +198,7 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
                 defined([&] {
                     for (std::size_t i = 0; i < n; ++i) want[i] = c.element(x0[i], y0[i], x0[i]);
                 });
-                {
-                    c.run(w, y, w);
-                }
+                { c.run(w, y, w); }
                 EXPECT_TRUE(sameResult(w, want)) << c.name << " in place, " << mode << ", n " << n;
                 // divide's kernel shape: z is the divisor.
                 if (std::string(c.name) == "divide") {
@@ -204,10 +206,9 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
                     defined([&] {
                         for (std::size_t i = 0; i < n; ++i) want[i] = x0[i] / y0[i];
                     });
-                    {
-                        ops::divide(x, d, d);
-                    }
-                    EXPECT_TRUE(sameResult(d, want)) << "divide into the divisor, " << mode << ", n " << n;
+                    { ops::divide(x, d, d); }
+                    EXPECT_TRUE(sameResult(d, want))
+                        << "divide into the divisor, " << mode << ", n " << n;
                 }
             }
         }
@@ -269,8 +270,10 @@ TEST(NVectorOperations, ReductionsEqualTheirSequentialDefinitions) {
                 EXPECT_TRUE(sameResult(ops::l1Norm(x), l1)) << "l1Norm, " << at;
                 EXPECT_TRUE(sameResult(ops::maxNorm(x), maximum)) << "maxNorm, " << at;
                 EXPECT_TRUE(sameResult(ops::minimum(x), minimum)) << "minimum, " << at;
-                EXPECT_TRUE(sameResult(ops::weightedSquareSum(x, w), square)) << "square sum, " << at;
-                EXPECT_TRUE(sameResult(ops::weightedSquareSumMask(x, w, id), masked)) << "masked, " << at;
+                EXPECT_TRUE(sameResult(ops::weightedSquareSum(x, w), square))
+                    << "square sum, " << at;
+                EXPECT_TRUE(sameResult(ops::weightedSquareSumMask(x, w, id), masked))
+                    << "masked, " << at;
                 EXPECT_TRUE(sameResult(ops::wrmsNorm(x, w), wrms)) << "wrmsNorm, " << at;
                 EXPECT_TRUE(sameResult(ops::wrmsNormMask(x, w, id), wrms_mask)) << "mask, " << at;
                 EXPECT_TRUE(sameResult(ops::weightedL2Norm(x, w), wl2)) << "wl2Norm, " << at;
@@ -301,7 +304,8 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
     inBothModes([&](const char* mode) {
         for (std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{100}}) {
             for (int k = 1; k <= 5; ++k) {
-                const std::string at = std::string(mode) + ", n " + std::to_string(n) + ", k " + std::to_string(k);
+                const std::string at =
+                    std::string(mode) + ", n " + std::to_string(n) + ", k " + std::to_string(k);
                 std::vector<Vec> xs, ys;
                 for (int i = 0; i < k; ++i) {
                     xs.push_back(operand(n, 20 + static_cast<unsigned>(i)));
@@ -319,7 +323,8 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
                     ops::linearSum(c[0], xs[0], c[1], xs[1], want);
                 } else {
                     ops::scale(c[0], xs[0], want);
-                    for (int i = 1; i < k; ++i) ops::linearSum(c[i], xs[static_cast<std::size_t>(i)], 1.0, want, want);
+                    for (int i = 1; i < k; ++i)
+                        ops::linearSum(c[i], xs[static_cast<std::size_t>(i)], 1.0, want, want);
                 }
                 EXPECT_TRUE(sameResult(z, want)) << "linearCombination, " << at;
                 // scaleAddMulti into new vectors and in place.
@@ -329,20 +334,24 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
                 ops::scaleAddMulti(k, c, xs[0], Y, Z, false);
                 for (int i = 0; i < k; ++i) {
                     ops::linearSum(c[i], xs[0], 1.0, ys[static_cast<std::size_t>(i)], want);
-                    EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want)) << "scaleAddMulti, " << at;
+                    EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want))
+                        << "scaleAddMulti, " << at;
                 }
                 // dotProductMulti.
                 double dots[5];
                 ops::dotProductMulti(k, xs[0], Y, dots);
                 for (int i = 0; i < k; ++i) {
-                    EXPECT_TRUE(sameResult(dots[i], ops::dotProduct(xs[0], ys[static_cast<std::size_t>(i)]))) << at;
+                    EXPECT_TRUE(sameResult(dots[i],
+                                           ops::dotProduct(xs[0], ys[static_cast<std::size_t>(i)])))
+                        << at;
                 }
                 // linearSumVectorArray with distinct arrays, each a linearSum.
                 for (double a : {1.0, -1.0, 0.5}) {
                     for (double b : {1.0, -1.0, 2.0, 0.5, -0.5}) {
                         ops::linearSumVectorArray(k, a, X, b, Y, Z, false, false);
                         for (int i = 0; i < k; ++i) {
-                            ops::linearSum(a, xs[static_cast<std::size_t>(i)], b, ys[static_cast<std::size_t>(i)], want);
+                            ops::linearSum(a, xs[static_cast<std::size_t>(i)], b,
+                                           ys[static_cast<std::size_t>(i)], want);
                             EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want))
                                 << "linearSumVectorArray a " << a << " b " << b << ", " << at;
                         }
@@ -352,16 +361,21 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
                 double norms[5];
                 ops::wrmsNormVectorArray(k, X, Y, norms);
                 for (int i = 0; i < k; ++i) {
-                    EXPECT_TRUE(sameResult(norms[i], ops::wrmsNorm(xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)]))) << at;
+                    EXPECT_TRUE(
+                        sameResult(norms[i], ops::wrmsNorm(xs[static_cast<std::size_t>(i)],
+                                                           ys[static_cast<std::size_t>(i)])))
+                        << at;
                 }
                 // scaleVectorArray into new vectors (k > 1: a plain product).
                 ops::scaleVectorArray(k, c, X, Z, false);
                 for (int i = 0; i < k; ++i) {
                     defined([&] {
-                        for (std::size_t j = 0; j < n; ++j) want[j] = c[i] * xs[static_cast<std::size_t>(i)][j];
+                        for (std::size_t j = 0; j < n; ++j)
+                            want[j] = c[i] * xs[static_cast<std::size_t>(i)][j];
                     });
                     if (k == 1) ops::scale(c[0], xs[0], want);
-                    EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want)) << "scaleVectorArray, " << at;
+                    EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want))
+                        << "scaleVectorArray, " << at;
                 }
             }
         }
