@@ -427,7 +427,9 @@ void scaleAddMulti(int k, const double* a, const Vector& x, const Vectors& Y, co
     }
 }
 
-// d[i] = dotProduct(x, Y[i]) for i < k.
+// d[i] = dotProduct(x, Y[i]) for i < k: each sum in index order into its own
+// accumulator, four of them side by side in one pass over x (the same bits
+// as k passes, with four additions in flight instead of one).
 template <class Vectors>
 void dotProductMulti(int k, const Vector& x, const Vectors& Y, double* d) {
     if (k == 1) {
@@ -435,7 +437,38 @@ void dotProductMulti(int k, const Vector& x, const Vectors& Y, double* d) {
         return;
     }
     IeeeMode mode;
-    for (int i = 0; i < k; ++i) d[i] = dotLoop(x, Y[i]);
+    const double* xd = x.data();
+    const std::size_t n = x.size();
+    int i = 0;
+    for (; i + 4 <= k; i += 4) {
+        const double* y0 = Y[i].data();
+        const double* y1 = Y[i + 1].data();
+        const double* y2 = Y[i + 2].data();
+        const double* y3 = Y[i + 3].data();
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            s0 = s0 + xd[j] * y0[j];
+            s1 = s1 + xd[j] * y1[j];
+            s2 = s2 + xd[j] * y2[j];
+            s3 = s3 + xd[j] * y3[j];
+        }
+        d[i] = s0;
+        d[i + 1] = s1;
+        d[i + 2] = s2;
+        d[i + 3] = s3;
+    }
+    for (; i + 2 <= k; i += 2) {
+        const double* y0 = Y[i].data();
+        const double* y1 = Y[i + 1].data();
+        double s0 = 0.0, s1 = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            s0 = s0 + xd[j] * y0[j];
+            s1 = s1 + xd[j] * y1[j];
+        }
+        d[i] = s0;
+        d[i + 1] = s1;
+    }
+    if (i < k) d[i] = dotLoop(x, Y[i]);
 }
 
 // --- the vector-array operations ---------------------------------------
@@ -521,10 +554,28 @@ void constantVectorArray(int k, double c, const Vectors& Z) {
 }
 
 // r[i] = wrmsNorm(X[i], W[i]) for i < k.
+// Two norms side by side in one pass, each sum in its own accumulator.
 template <class Vectors>
 void wrmsNormVectorArray(int k, const Vectors& X, const Vectors& W, double* r) {
     IeeeMode mode;
-    for (int i = 0; i < k; ++i) r[i] = wrmsNormUnguarded(X[i], W[i]);
+    int i = 0;
+    for (; i + 2 <= k; i += 2) {
+        const double* x0 = X[i].data();
+        const double* w0 = W[i].data();
+        const double* x1 = X[i + 1].data();
+        const double* w1 = W[i + 1].data();
+        const std::size_t n = X[i].size();
+        double s0 = 0.0, s1 = 0.0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const double p0 = x0[j] * w0[j];
+            const double p1 = x1[j] * w1[j];
+            s0 += p0 * p0;
+            s1 += p1 * p1;
+        }
+        r[i] = rsqrt(s0 / static_cast<double>(n));
+        r[i + 1] = rsqrt(s1 / static_cast<double>(n));
+    }
+    if (i < k) r[i] = wrmsNormUnguarded(X[i], W[i]);
 }
 
 // r[i] = wrmsNormMask(X[i], W[i], id) for i < k.

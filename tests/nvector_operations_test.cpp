@@ -215,6 +215,55 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
     });
 }
 
+// Short operands of normal magnitude whose products, sums, differences and
+// quotients are subnormal (or cancel to one): the flush-to-zero modes must
+// change nothing, down to the smallest operations.
+TEST(NVectorOperations, ShortOperandsNearTheSubnormalsKeepTheirBits) {
+    const double edge = std::ldexp(1.0, -250);
+    const double below = std::ldexp(1.0, -251);
+    const std::vector<std::vector<double>> xs = {{std::ldexp(1.0, -520), 1.0, -3.0},
+                                                 {1.5 * edge, edge, 2.0},
+                                                 {below, -below, 1.0},
+                                                 {std::ldexp(1.0, -1070), 0.0, 1.0},
+                                                 {std::ldexp(1.0, 250), -edge, 0.5}};
+    const std::vector<std::vector<double>> ys = {{std::ldexp(1.0, -520), 2.0, 1.0},
+                                                 {edge, 1.5 * edge, 2.0},
+                                                 {below, below, 1.0},
+                                                 {1.0, 5e-324, 1.0},
+                                                 {std::ldexp(1.0, -250), edge, 3.0}};
+    inBothModes([&](const char* mode) {
+        for (std::size_t k = 0; k < xs.size(); ++k) {
+            const Vec x = doubles(xs[k]), y = doubles(ys[k]);
+            Vec product(3, 0.0), sum(3, 0.0), difference(3, 0.0), quotient(3, 0.0);
+            double dot = 0.0, square = 0.0;
+            defined([&] {
+                for (std::size_t i = 0; i < 3; ++i) {
+                    product[i] = x[i] * y[i];
+                    sum[i] = (below * x[i]) + (edge * y[i]);
+                    difference[i] = x[i] - y[i];
+                    quotient[i] = x[i] / (y[i] * std::ldexp(1.0, 600));
+                    dot = dot + x[i] * y[i];
+                    square = square + (x[i] * y[i]) * (x[i] * y[i]);
+                }
+            });
+            const std::string at = std::string(mode) + ", operands " + std::to_string(k);
+            Vec z(3, 0.0);
+            ops::product(x, y, z);
+            EXPECT_TRUE(sameResult(z, product)) << "product, " << at;
+            ops::linearSum(below, x, edge, y, z);
+            EXPECT_TRUE(sameResult(z, sum)) << "linearSum, " << at;
+            ops::linearSum(1.0, x, -1.0, y, z);
+            EXPECT_TRUE(sameResult(z, difference)) << "difference, " << at;
+            Vec scaled = y;
+            ops::scale(std::ldexp(1.0, 600), scaled, scaled);
+            ops::divide(x, scaled, scaled);
+            EXPECT_TRUE(sameResult(scaled, quotient)) << "divide, " << at;
+            EXPECT_TRUE(sameResult(ops::dotProduct(x, y), dot)) << "dotProduct, " << at;
+            EXPECT_TRUE(sameResult(ops::weightedSquareSum(x, y), square)) << "square sum, " << at;
+        }
+    });
+}
+
 TEST(NVectorOperations, InverseTestAndConstraintMaskReportWhatTheyFound) {
     Vec x = doubles({2.0, 0.0, -4.0});
     Vec z = doubles({9.0, 9.0, 9.0});
