@@ -319,16 +319,16 @@ TEST_F(SundialsMatrix, RefusalsChangeNothing) {
     const sunindextype goodJc[] = {0, 1, 2}, goodIr[] = {0, 1};
     const sunindextype decreasing[] = {0, 2, 1}, unsorted[] = {1, 0};
     const sunindextype twoInColumn[] = {0, 2, 2};
-    SUNMatrix good = SUNMatNew_SimulationBaseCSC(2, 2, goodJc, goodIr, ctx);
+    SUNMatrix good = SUNMatNewCSC_SimulationBase(2, 2, goodJc, goodIr, ctx);
     EXPECT_NE(good, nullptr);
     SUNMatDestroy(good);
-    EXPECT_EQ(SUNMatNew_SimulationBaseCSC(2, 2, decreasing, goodIr, ctx), nullptr);
-    EXPECT_EQ(SUNMatNew_SimulationBaseCSC(2, 2, twoInColumn, unsorted, ctx), nullptr);
-    EXPECT_EQ(SUNMatNew_SimulationBaseCSC(1, 2, goodJc, goodIr, ctx), nullptr);
-    EXPECT_EQ(SUNMatNew_SimulationBaseCSC(2, 2, nullptr, goodIr, ctx), nullptr);
-    EXPECT_EQ(SUNMatNew_SimulationBaseCSC(2, 2, goodJc, nullptr, ctx), nullptr);
-    EXPECT_EQ(SUNMatNew_SimulationBaseCSC(-1, 2, goodJc, goodIr, ctx), nullptr);
-    EXPECT_EQ(SUNMatNew_SimulationBaseCSC(2, 2, goodJc, goodIr, nullptr), nullptr);
+    EXPECT_EQ(SUNMatNewCSC_SimulationBase(2, 2, decreasing, goodIr, ctx), nullptr);
+    EXPECT_EQ(SUNMatNewCSC_SimulationBase(2, 2, twoInColumn, unsorted, ctx), nullptr);
+    EXPECT_EQ(SUNMatNewCSC_SimulationBase(1, 2, goodJc, goodIr, ctx), nullptr);
+    EXPECT_EQ(SUNMatNewCSC_SimulationBase(2, 2, nullptr, goodIr, ctx), nullptr);
+    EXPECT_EQ(SUNMatNewCSC_SimulationBase(2, 2, goodJc, nullptr, ctx), nullptr);
+    EXPECT_EQ(SUNMatNewCSC_SimulationBase(-1, 2, goodJc, goodIr, ctx), nullptr);
+    EXPECT_EQ(SUNMatNewCSC_SimulationBase(2, 2, goodJc, goodIr, nullptr), nullptr);
 
     for (SUNMatrix X : {J, M, other, rectangular, sparse, dense}) SUNMatDestroy(X);
     EXPECT_EQ(heap.outstanding(), 0u);

@@ -6,7 +6,7 @@
  *
  * \code{.c}
  *   // J: the Jacobian on its pattern; M: the matrix KLU factors.
- *   SUNMatrix J = SUNMatNew_SimulationBaseCSC(n, n, colptrs, rowvals, ctx);
+ *   SUNMatrix J = SUNMatNewCSC_SimulationBase(n, n, colptrs, rowvals, ctx);
  *   SUNMatrix M = SUNMatNewNewton_SimulationBase(J);
  *   SUNLinearSolver LS = SUNLinSol_KLU(y, M, ctx);
  *   ... fill SUNSparseMatrix_Data(J) ...
@@ -79,7 +79,7 @@ extern "C" {
  * copied and validated as the SparsityPattern constructor does (rows
  * strictly increasing within a column). NULL for an invalid pattern, a null
  * array, a null context or no memory; nothing is kept then. */
-SIMULATION_BASE_SUNDIALS_EXPORT SUNMatrix SUNMatNew_SimulationBaseCSC(sunindextype m, sunindextype n,
+SIMULATION_BASE_SUNDIALS_EXPORT SUNMatrix SUNMatNewCSC_SimulationBase(sunindextype m, sunindextype n,
                                                              const sunindextype* colptrs,
                                                              const sunindextype* rowvals,
                                                              SUNContext sunctx);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -132,6 +133,26 @@ struct CscMatrix {
 };
 
 SUNMatrix_ID getId(SUNMatrix) { return SUNMATRIX_SPARSE; }
+
+// A SUNMatrix and its operations table, zeroed, from the C heap as
+// SUNMatNewEmpty makes them (so SUNMatFreeEmpty could free them too); the
+// component calls no SUNDIALS function. nullptr when either gets no block.
+SUNMatrix newEmptyMatrix(SUNContext sunctx) noexcept {
+    auto* A = static_cast<SUNMatrix>(std::calloc(1, sizeof(_generic_SUNMatrix)));
+    if (A == nullptr) return nullptr;
+    A->ops = static_cast<SUNMatrix_Ops>(std::calloc(1, sizeof(_generic_SUNMatrix_Ops)));
+    if (A->ops == nullptr) {
+        std::free(A);
+        return nullptr;
+    }
+    A->sunctx = sunctx;
+    return A;
+}
+
+void freeEmptyMatrix(SUNMatrix A) noexcept {
+    std::free(A->ops);
+    std::free(A);
+}
 SUNMatrix cloneOp(SUNMatrix A);
 void destroyOp(SUNMatrix A);
 int zeroOp(SUNMatrix A);
@@ -159,7 +180,7 @@ SUNMatrix makeMatrix(PatternShare p, PatternShare source, SUNContext sunctx) {
     if (sunctx == nullptr) reject(message_id::kMatrixNullContext);
     FixedVector<double> values(static_cast<std::size_t>(p.pattern().nzmax()), 0.0);
     std::unique_ptr<CscMatrix> m(new CscMatrix(std::move(p), std::move(source), values));
-    SUNMatrix A = SUNMatNewEmpty(sunctx);
+    SUNMatrix A = newEmptyMatrix(sunctx);
     if (A == nullptr) throw std::bad_alloc();
     A->ops->getid = getId;
     A->ops->clone = cloneOp;
@@ -204,7 +225,7 @@ void destroyOp(SUNMatrix A) {
     if (A == nullptr) return;
     delete library(A);
     A->content = nullptr;
-    SUNMatFreeEmpty(A);
+    freeEmptyMatrix(A);
 }
 
 int zeroOp(SUNMatrix A) {
@@ -250,7 +271,7 @@ struct CscView {
 
 bool viewOf(SUNMatrix B, CscView& view) noexcept {
     if (B == nullptr || B->ops == nullptr || B->ops->getid == nullptr || B->content == nullptr ||
-        SUNMatGetID(B) != SUNMATRIX_SPARSE || SM_SPARSETYPE_S(B) != CSC_MAT)
+        B->ops->getid(B) != SUNMATRIX_SPARSE || SM_SPARSETYPE_S(B) != CSC_MAT)
         return false;
     view =
         CscView{SM_ROWS_S(B), SM_COLUMNS_S(B), SM_INDEXPTRS_S(B), SM_INDEXVALS_S(B), SM_DATA_S(B)};
@@ -380,7 +401,7 @@ double* arrayOf(N_Vector v) noexcept {
     if (v == nullptr || v->ops == nullptr || v->ops->nvgetarraypointer == nullptr ||
         v->ops->nvgetlength == nullptr)
         return nullptr;
-    return N_VGetArrayPointer(v);
+    return v->ops->nvgetarraypointer(v);
 }
 
 // y = A x, column by column as the sparse matrix does: y[r] += a(r, c) * x[c].
@@ -390,8 +411,8 @@ int matvecOp(SUNMatrix A, N_Vector x, N_Vector y) {
     double* yv = arrayOf(y);
     if (a == nullptr || xv == nullptr || yv == nullptr || xv == yv) return SUNMAT_ILL_INPUT;
     const SparsityPattern& ap = a->pattern.pattern();
-    if (static_cast<std::uint64_t>(N_VGetLength(x)) != ap.n() ||
-        static_cast<std::uint64_t>(N_VGetLength(y)) != ap.m())
+    if (static_cast<std::uint64_t>(x->ops->nvgetlength(x)) != ap.n() ||
+        static_cast<std::uint64_t>(y->ops->nvgetlength(y)) != ap.m())
         return SUNMAT_ILL_INPUT;
     const detail::IeeeMode ieee;
     const std::int64_t* ar = ap.ir().data();
@@ -456,7 +477,7 @@ namespace sb = simulation_base;
 
 extern "C" {
 
-SUNMatrix SUNMatNew_SimulationBaseCSC(sunindextype m, sunindextype n, const sunindextype* colptrs,
+SUNMatrix SUNMatNewCSC_SimulationBase(sunindextype m, sunindextype n, const sunindextype* colptrs,
                                       const sunindextype* rowvals, SUNContext sunctx) {
     if (m < 0 || n < 0 || colptrs == nullptr || colptrs[n] < 0 ||
         (rowvals == nullptr && colptrs[n] > 0))
