@@ -56,7 +56,8 @@ constexpr std::int64_t kNewtonN = 16000;
 SparsityPattern newtonJacobianPattern() {
     std::vector<std::int64_t> rows, cols;
     for (std::int64_t c = 0; c < kNewtonN; ++c) {
-        for (std::int64_t d : {std::int64_t{-2}, std::int64_t{-1}, std::int64_t{1}, std::int64_t{2}, kNewtonN / 2}) {
+        for (std::int64_t d :
+             {std::int64_t{-2}, std::int64_t{-1}, std::int64_t{1}, std::int64_t{2}, kNewtonN / 2}) {
             rows.push_back((c + d + kNewtonN) % kNewtonN);
             cols.push_back(c);
         }
@@ -75,8 +76,10 @@ SUNMatrix sparseCopy(SUNMatrix A, SUNContext ctx) {
     const sunindextype n = SM_COLUMNS_S(A);
     const sunindextype nnz = SM_INDEXPTRS_S(A)[n];
     SUNMatrix S = SUNSparseMatrix(SM_ROWS_S(A), n, nnz, CSC_MAT, ctx);
-    std::memcpy(SM_INDEXPTRS_S(S), SM_INDEXPTRS_S(A), sizeof(sunindextype) * static_cast<std::size_t>(n + 1));
-    std::memcpy(SM_INDEXVALS_S(S), SM_INDEXVALS_S(A), sizeof(sunindextype) * static_cast<std::size_t>(nnz));
+    std::memcpy(SM_INDEXPTRS_S(S), SM_INDEXPTRS_S(A),
+                sizeof(sunindextype) * static_cast<std::size_t>(n + 1));
+    std::memcpy(SM_INDEXVALS_S(S), SM_INDEXVALS_S(A),
+                sizeof(sunindextype) * static_cast<std::size_t>(nnz));
     std::memcpy(SM_DATA_S(S), SM_DATA_S(A), sizeof(double) * static_cast<std::size_t>(nnz));
     return S;
 }
@@ -228,6 +231,9 @@ SolveResult solveHeat(std::int64_t side, bool library) {
     SUNMatrix A = library ? sb::make_csc_matrix(heatPattern(side), c.ctx)
                           : SUNSparseMatrix(n, n, 5 * n, CSC_MAT, c.ctx);
     SUNLinearSolver ls = SUNLinSol_KLU(u, A, c.ctx);
+    // AMD: the ordering for a symmetric pattern (the default, COLAMD, fills
+    // in far more on the 2-D stencil).
+    SUNLinSol_KLUSetOrdering(ls, 0);
     void* cvode = CVodeCreate(CV_BDF, c.ctx);
     CVodeInit(cvode, heatRhs, 0.0, u);
     CVodeSStolerances(cvode, 1e-6, 1e-9);
@@ -260,8 +266,18 @@ void BM_heat_cvode_library(benchmark::State& state) { BM_heat_cvode<true>(state)
 void BM_heat_cvode_sparse(benchmark::State& state) { BM_heat_cvode<false>(state); }
 
 // 10^4, 10^5 (316^2 = 99856) and 10^6 unknowns.
-BENCHMARK(BM_heat_cvode_library)->ArgName("side")->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_heat_cvode_sparse)->ArgName("side")->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_heat_cvode_library)
+    ->ArgName("side")
+    ->Arg(100)
+    ->Arg(316)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_heat_cvode_sparse)
+    ->ArgName("side")
+    ->Arg(100)
+    ->Arg(316)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 const std::vector<simulation_base::bench::RatioPair> kRatioPairs = {
     {"BM_newton_assemble", "BM_newton_sparse_copy_scaleaddi"},

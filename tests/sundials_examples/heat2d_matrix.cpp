@@ -17,7 +17,8 @@ extern "C" SUNMatrix heat2d_library_matrix(sunindextype mgrid, SUNContext ctx) {
     for (std::int64_t r = 0; r < n; ++r) {
         rows.push_back(r), cols.push_back(r);
         if (!interior(r)) continue;
-        for (std::int64_t c : {r - mgrid, r - 1, r + 1, r + mgrid}) rows.push_back(r), cols.push_back(c);
+        for (std::int64_t c : {r - mgrid, r - 1, r + 1, r + mgrid})
+            rows.push_back(r), cols.push_back(c);
     }
     using simulation_base::FixedVector;
     const simulation_base::SparsityPattern pattern = simulation_base::pattern_from_coordinates(
