@@ -59,16 +59,7 @@
 #include <sundials/sundials_matrix.h>
 #include <sunmatrix/sunmatrix_sparse.h>
 
-/* The component's export macro (C and C++). */
-#ifndef SIMULATION_BASE_SUNDIALS_EXPORT
-#if !defined(_WIN32)
-#define SIMULATION_BASE_SUNDIALS_EXPORT __attribute__((visibility("default")))
-#elif defined(simulation_base_sundials_EXPORTS)
-#define SIMULATION_BASE_SUNDIALS_EXPORT __declspec(dllexport)
-#else
-#define SIMULATION_BASE_SUNDIALS_EXPORT __declspec(dllimport)
-#endif
-#endif
+#include "simulation_base/sundials.h"
 
 #ifdef __cplusplus
 extern "C" {
