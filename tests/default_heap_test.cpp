@@ -71,6 +71,11 @@ namespace {
 constexpr std::size_t kCountedMin = std::size_t{32} << 10;
 std::atomic<std::size_t> largeCalls{0};
 std::atomic<std::size_t> allCalls{0};
+// Mappings of at least kCountedMin bytes; the file descriptor of the last
+// mapping; the size of the last request of the C library.
+std::atomic<std::size_t> largeMaps{0};
+std::atomic<int> lastMapFd{0};
+std::atomic<std::size_t> lastRequestBytes{0};
 
 }  // namespace
 
@@ -82,6 +87,7 @@ extern "C" __attribute__((visibility("default"))) int posix_memalign(void** out,
                                                                      std::size_t bytes) noexcept {
     if (bytes >= kCountedMin) largeCalls.fetch_add(1, std::memory_order_relaxed);
     allCalls.fetch_add(1, std::memory_order_relaxed);
+    lastRequestBytes.store(bytes, std::memory_order_relaxed);
     void* const block = memalign(alignment, bytes);
     if (block == nullptr) return ENOMEM;
     *out = block;
@@ -99,7 +105,11 @@ extern "C" void* __interceptor_mmap(void* address, std::size_t length, int prote
 extern "C" __attribute__((visibility("default"))) void* mmap(void* address, std::size_t length,
                                                              int protection, int flags, int fd,
                                                              off_t offset) noexcept {
-    if (length >= kCountedMin) largeCalls.fetch_add(1, std::memory_order_relaxed);
+    if (length >= kCountedMin) {
+        largeCalls.fetch_add(1, std::memory_order_relaxed);
+        largeMaps.fetch_add(1, std::memory_order_relaxed);
+    }
+    lastMapFd.store(fd, std::memory_order_relaxed);
 #if defined(SIMULATION_BASE_TEST_SANITIZED)
     return __interceptor_mmap(address, length, protection, flags, fd, offset);
 #else
@@ -291,6 +301,12 @@ TEST(DefaultHeapExhaustion, SmallRequestsAreRefusedOnlyWithTheKeptBlocksHandedBa
 TEST_F(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
     GTEST_SKIP() << "reads the resident size from /proc/self/statm, which Windows does not have";
 }
+TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
+    GTEST_SKIP() << "Windows has no limit of mappings per process";
+}
+TEST_F(DefaultHeap, AMappingTheSystemCannotUnmapGivesItsPagesBackAtOnce) {
+    GTEST_SKIP() << "Windows has no limit of mappings per process";
+}
 #elif !defined(SIMULATION_BASE_TEST_SANITIZED)
 // The first two figures of /proc/self/statm: the address space in use and
 // the resident memory, in bytes.
@@ -436,6 +452,149 @@ TEST_F(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
             std::_Exit(after <= before + budget + 8 * kMiB ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "resident");
+}
+
+// The system's limit of mappings per process and the mappings this process
+// holds (Linux), or 0 where the system does not say.
+std::size_t mappingLimit() {
+    std::FILE* file = std::fopen("/proc/sys/vm/max_map_count", "r");
+    unsigned long limit = 0;
+    if (file == nullptr) return 0;
+    if (std::fscanf(file, "%lu", &limit) != 1) limit = 0;
+    std::fclose(file);
+    return limit;
+}
+
+std::size_t mappingsHeld() {
+    std::FILE* file = std::fopen("/proc/self/maps", "r");
+    if (file == nullptr) return 0;
+    std::size_t lines = 0;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) lines += c == '\n' ? 1 : 0;
+    std::fclose(file);
+    return lines;
+}
+
+// Runs `body` in a child process; its exit status, or -1 if it did not exit.
+int inChildProcess(int (*body)()) {
+    const pid_t child = fork();
+    if (child == -1) return -1;
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Exit statuses of the mapping-limit children.
+enum MappingLimitStatus : int {
+    kNoMappingLimit = 30,
+    kFillersRefused = 31,
+    kRequestRefused = 32,
+    kPagesKept = 33,
+    kAddressSpaceKept = 34,
+};
+
+// Takes all but `spare` of the process's mappings, standing in for the rest
+// of a program: every other page of one region made readable, so that no two
+// neighbours merge. The region, to be unmapped with its size.
+struct Fillers {
+    void* region;
+    std::size_t bytes;
+};
+
+Fillers takeMappings(std::size_t spare) {
+    const std::size_t limit = mappingLimit();
+    const std::size_t held = mappingsHeld();
+    if (limit < held + spare + 16) return {nullptr, 0};
+    const std::size_t pages = limit - spare - held;
+    const std::size_t bytes = (pages + 2) * 4096;
+    void* const region = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return {nullptr, 0};
+    for (std::size_t page = 1; page < pages; page += 2) {
+        if (mprotect(static_cast<char*>(region) + page * 4096, 4096, PROT_READ) != 0) break;
+    }
+    return {region, bytes};
+}
+
+// More live large blocks than the process has mappings left, every other one
+// then released (each release splits a mapping), then requests of every
+// size: none is refused, since the heap holds at most a quarter of the
+// system's limit of mappings and serves the rest from the C library; once
+// every block is back, so is the address space.
+TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
+    SKIP_UNDER_QEMU_USER("the emulator's own mappings are the host's");
+    const int status = inChildProcess([] {
+        const std::size_t bound = mappingLimit() / 4;
+        if (bound == 0) return int{kNoMappingLimit};
+        constexpr std::size_t kSpare = 2000;
+        // Released every other, all of them mapped would need more
+        // mappings than are left.
+        static std::vector<void*> blocks(bound + 4 * kSpare);
+        static std::vector<void*> more(1000);
+        const Usage before = usage();
+        const Fillers fillers = takeMappings(bound / 2 + kSpare);
+        if (fillers.region == nullptr) return int{kFillersRefused};
+        for (void*& block : blocks) {
+            block = heap().allocate(36 * 1024);
+            if (block == nullptr) return int{kRequestRefused};
+        }
+        for (std::size_t i = 1; i < blocks.size(); i += 2) heap().release(blocks[i]);
+        const struct {
+            std::size_t bytes;
+            std::size_t count;
+        } requests[] = {{0, 1000},         {800, 1000},       {32 * 1024 - 1, 1000},
+                        {32 * 1024, 1000}, {36 * 1024, 1000}, {100 * 1024, 1000},
+                        {kMiB, 100},       {kBig, 4}};
+        for (const auto& request : requests) {
+            for (std::size_t i = 0; i < request.count; ++i) {
+                more[i] = heap().allocate(request.bytes);
+                if (more[i] == nullptr) return int{kRequestRefused};
+                static_cast<unsigned char*>(more[i])[0] = 1;
+            }
+            for (std::size_t i = 0; i < request.count; ++i) heap().release(more[i]);
+        }
+        for (std::size_t i = 0; i < blocks.size(); i += 2) heap().release(blocks[i]);
+        munmap(fillers.region, fillers.bytes);
+        if (heap().allocate(SIZE_MAX / 2) != nullptr) return int{kRequestRefused};
+        if (usage().addressSpace > before.addressSpace + 64 * kMiB) return int{kAddressSpaceKept};
+        return int{kChildPassed};
+    });
+    if (status == kNoMappingLimit) GTEST_SKIP() << "the system states no limit of mappings";
+    EXPECT_EQ(status, kChildPassed)
+        << "31: fillers refused, 32: a request refused, 34: address space kept";
+}
+
+// With the process at the system's limit, a release that would split a
+// mapping is refused by the system: the block's pages still leave the
+// process at once, and its address space once the system lets it go.
+TEST_F(DefaultHeap, AMappingTheSystemCannotUnmapGivesItsPagesBackAtOnce) {
+    SKIP_UNDER_QEMU_USER("the emulator's own mappings are the host's");
+    if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
+    const int status = inChildProcess([] {
+        if (mappingLimit() == 0) return int{kNoMappingLimit};
+        constexpr std::size_t kBlocks = 1000;
+        constexpr std::size_t kBlock = 36 * 1024;
+        static void* blocks[kBlocks];
+        const Usage before = usage();
+        const Fillers fillers = takeMappings(200);
+        if (fillers.region == nullptr) return int{kFillersRefused};
+        for (void*& block : blocks) {
+            block = heap().allocate(kBlock);
+            if (block == nullptr) return int{kRequestRefused};
+            std::memset(block, 1, kBlock);
+        }
+        const Usage full = usage();
+        for (std::size_t i = 1; i < kBlocks; i += 2) heap().release(blocks[i]);
+        for (std::size_t i = 0; i < kBlocks; i += 2) heap().release(blocks[i]);
+        // What the cache keeps (32 blocks at most) stays resident.
+        if (full.resident - usage().resident < (kBlocks - 40) * kBlock) return int{kPagesKept};
+        munmap(fillers.region, fillers.bytes);
+        if (heap().allocate(SIZE_MAX / 2) != nullptr) return int{kRequestRefused};
+        if (usage().addressSpace > before.addressSpace + 16 * kMiB) return int{kAddressSpaceKept};
+        return int{kChildPassed};
+    });
+    if (status == kNoMappingLimit) GTEST_SKIP() << "the system states no limit of mappings";
+    EXPECT_EQ(status, kChildPassed) << "31: fillers refused, 32: a request refused, 33: released "
+                                       "pages kept, 34: address space kept";
 }
 #endif
 
