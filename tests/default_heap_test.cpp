@@ -522,6 +522,8 @@ Fillers takeMappings(std::size_t spare) {
 // every block is back, so is the address space.
 TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
     SKIP_UNDER_QEMU_USER("the emulator's own mappings are the host's");
+    static bool ownAddressSpace = false;
+    ownAddressSpace = cacheExpected();
     const int status = inChildProcess([] {
         const std::size_t bound = mappingLimit() / 4;
         if (bound == 0) return int{kNoMappingLimit};
@@ -555,7 +557,12 @@ TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
         for (std::size_t i = 0; i < blocks.size(); i += 2) heap().release(blocks[i]);
         munmap(fillers.region, fillers.bytes);
         if (heap().allocate(SIZE_MAX / 2) != nullptr) return int{kRequestRefused};
-        if (usage().addressSpace > before.addressSpace + 64 * kMiB) return int{kAddressSpaceKept};
+        // With the cache off every block was the C library's, and what
+        // address space it keeps is its own affair.
+        malloc_trim(0);
+        if (ownAddressSpace && usage().addressSpace > before.addressSpace + 64 * kMiB) {
+            return int{kAddressSpaceKept};
+        }
         return int{kChildPassed};
     });
     if (status == kNoMappingLimit) GTEST_SKIP() << "the system states no limit of mappings";
