@@ -26,6 +26,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -202,8 +203,13 @@ protected:
 
 TEST_F(DefaultHeap, ReleasedLargeBlockIsHandedOutAgain) {
     REQUIRE_CALL_COUNTS();
+    lastMapFd = 0;
     void* const first = heap().allocate(kBig);
     ASSERT_NE(first, nullptr);
+    // (The C library maps without calls that this program sees.)
+    if (cacheExpected()) {
+        EXPECT_EQ(lastMapFd.load(), -1) << "an anonymous mapping names no file";
+    }
     std::memset(first, 0x5a, 4096);
     heap().release(first);
     EXPECT_EQ(largeCalls.load(), 1u);
@@ -632,18 +638,38 @@ TEST_F(DefaultHeap, ThreadsShareTheCache) {
 // a message, as the C library stops a double free: handed out twice, the
 // block would have two owners. With the cache off the C library's own check
 // applies, which is not this library's to test.
-TEST(DefaultHeapDeathTest, ASecondReleaseOfAKeptBlockStopsTheProcess) {
+TEST(DefaultHeapDeathTest, ASecondReleaseTheHeapCanSeeStopsTheProcess) {
     if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache";
     if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
     SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The message ends its line.
+    const char* const message = "vantor::aligned_heap::release: block released twice\n";
+    // The block is still kept.
     EXPECT_DEATH(
         {
             void* const block = heap().allocate(40 * 1024);
             heap().release(block);
             heap().release(block);
         },
-        "vantor::aligned_heap::release: block released twice");
+        message);
+#if !defined(_WIN32)
+    // The block was unmapped (every kept block handed back), and other
+    // memory with other contents has since been mapped where it started.
+    EXPECT_DEATH(
+        {
+            auto* const block = static_cast<unsigned char*>(heap().allocate(40 * 1024));
+            heap().release(block);
+            emptyTheCache();
+            void* const page = block - 64;
+            void* const other = mmap(page, 4096, PROT_READ | PROT_WRITE,
+                                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (other != page) std::abort();
+            std::memset(other, 0x11, 4096);
+            heap().release(block);
+        },
+        message);
+#endif
 }
 
 #if defined(_WIN32)
@@ -720,6 +746,205 @@ TEST(DefaultHeapDeathTest, UseAfterReleaseIsCaught) {
             std::printf("%f\n", dangling[16]);
         },
         "use-after-(free|poison)");
+}
+#endif
+
+// A heap derived from aligned_heap that overrides only its release keeps
+// the base allocate: blocks of the C library, 64-byte aligned and writable,
+// of every size, a request of 0 bytes asking it for 1. The default heap asks
+// it for 1 byte as well.
+class ReleaseCountingHeap final : public vantor::aligned_heap {
+public:
+    void release(void* block) override {
+        ++released;
+        aligned_heap::release(block);
+    }
+    int released = 0;
+};
+
+TEST(DerivedHeap, TheBaseAllocateTakesAlignedBlocksOfTheCLibrary) {
+    ReleaseCountingHeap derived;
+    for (const std::size_t bytes :
+         {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{65}, std::size_t{4096},
+          40 * std::size_t{1024}, kBig}) {
+        SCOPED_TRACE(bytes);
+        const std::size_t before = allCalls.load();
+        void* const block = derived.allocate(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % vantor::aligned_heap::alignment, 0u);
+        std::memset(block, 0xab, bytes == 0 ? 1 : bytes);
+#if !defined(_WIN32)
+        if (!underValgrind()) {
+            EXPECT_EQ(allCalls.load() - before, 1u);
+            EXPECT_EQ(lastRequestBytes.load(), bytes == 0 ? 1u : bytes);
+        }
+#endif
+        derived.release(block);
+    }
+    EXPECT_EQ(derived.released, 7);
+}
+
+TEST_F(DefaultHeap, ARequestOfNoBytesAsksTheCLibraryForOne) {
+    REQUIRE_CALL_COUNTS();
+    lastRequestBytes = 0;
+    void* const block = heap().allocate(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(lastRequestBytes.load(), 1u);
+    heap().release(block);
+}
+
+// Requests beyond any address space are refused (null), by the system's
+// mapping and by the C library alike, with nothing left kept.
+TEST_F(DefaultHeap, ARequestNoSystemCanMeetIsRefused) {
+    for (const std::size_t bytes :
+         {std::size_t{1} << 50, SIZE_MAX / 2, SIZE_MAX - 4096, SIZE_MAX}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(heap().allocate(bytes), nullptr);
+    }
+    void* const block = heap().allocate(kBig);
+    EXPECT_NE(block, nullptr);
+    heap().release(block);
+}
+
+// Small blocks go back to the C library: asked for again and again, the same
+// few addresses come back (a block never given back would make each new).
+// AddressSanitizer and valgrind hold released blocks back on purpose.
+TEST_F(DefaultHeap, ReleasedSmallBlocksGoBackToTheCLibrary) {
+#if defined(SIMULATION_BASE_TEST_ASAN)
+    GTEST_SKIP() << "AddressSanitizer holds released blocks in quarantine";
+#endif
+    constexpr int kRounds = 1000;
+    std::vector<void*> seen;
+    for (int round = 0; round < kRounds; ++round) {
+        void* const block = heap().allocate(20 * 1024);
+        ASSERT_NE(block, nullptr);
+        if (std::find(seen.begin(), seen.end(), block) == seen.end()) seen.push_back(block);
+        heap().release(block);
+        if (seen.size() > 8) break;
+    }
+    EXPECT_LE(seen.size(), 8u);
+}
+
+// One release of a block as large as what the budget leaves pushes out all
+// 32 kept blocks at once: every one goes back to the system and the large
+// one is kept (under AddressSanitizer with the cache on this also checks the
+// room the heap gives the blocks it hands back).
+TEST_F(DefaultHeap, OneReleaseCanPushOutEveryKeptBlock) {
+    REQUIRE_CALL_COUNTS();
+    if (setting() != Setting::on) GTEST_SKIP() << "needs the 160 MiB budget";
+    constexpr std::size_t kSlots = 32;
+    void* blocks[kSlots];
+    for (void*& block : blocks) block = heap().allocate(kMiB);
+    for (void* block : blocks) {
+        ASSERT_NE(block, nullptr);
+        heap().release(block);
+    }
+    // Kept alone, it leaves less than one of the others would need.
+    constexpr std::size_t kWhole = 160 * kMiB - 8192;
+    void* const whole = heap().allocate(kWhole);
+    ASSERT_NE(whole, nullptr);
+    heap().release(whole);
+    largeCalls = 0;
+    void* const again = heap().allocate(kWhole);
+    EXPECT_EQ(again, whole) << "the large block was not kept";
+    for (void*& block : blocks) block = heap().allocate(kMiB);
+    EXPECT_EQ(largeCalls.load(), kSlots) << "kept blocks left after the push";
+    for (void* block : blocks) heap().release(block);
+    heap().release(again);
+}
+
+// The budget is read once, on the first call, whatever its value: a change
+// of the variable afterwards changes nothing. Each case in a new process, so
+// that the first call is its own; the largest budget that the variable can
+// give is one.
+#if defined(_WIN32)
+TEST(DefaultHeapBudget, TheVariableIsReadOnceWhateverItsValue) {
+    GTEST_SKIP() << "counts the system's mappings, which this program cannot see on Windows";
+}
+#else
+TEST(DefaultHeapBudget, TheVariableIsReadOnceWhateverItsValue) {
+    if (underValgrind()) GTEST_SKIP() << "cannot count the C library's calls under valgrind";
+    SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const saved = std::getenv("VANTOR_HEAP_CACHE_BYTES");
+    const std::string previous = saved == nullptr ? "" : saved;
+    const struct {
+        const char* first;
+        const char* later;
+        bool kept;
+    } cases[] = {
+        {"160M", "0", true},
+        {"18446744073709551614", "0", true},
+        {"0", "160M", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        setenv("VANTOR_HEAP_CACHE_BYTES", c.first, 1);
+        static const char* later = nullptr;
+        static bool kept = false;
+        later = c.later;
+        kept = c.kept;
+        EXPECT_EXIT(
+            {
+                heap().release(heap().allocate(16));
+                setenv("VANTOR_HEAP_CACHE_BYTES", later, 1);
+                heap().release(heap().allocate(kBig));
+                largeCalls = 0;
+                heap().release(heap().allocate(kBig));
+                std::fprintf(stderr, "calls: %zu\n", largeCalls.load());
+                std::_Exit((largeCalls.load() == 0) == kept ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "calls");
+    }
+    if (saved == nullptr) {
+        unsetenv("VANTOR_HEAP_CACHE_BYTES");
+    } else {
+        setenv("VANTOR_HEAP_CACHE_BYTES", previous.c_str(), 1);
+    }
+}
+
+// Threads whose first heap calls race, in a new process: the settings are
+// read as one (the fork handlers installed once), so a fork afterwards
+// neither hangs nor leaves the child unable to allocate.
+TEST(DefaultHeapBudget, RacingFirstCallsLeaveTheHeapReadyForAFork) {
+    SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
+    if (underValgrind()) GTEST_SKIP() << "valgrind serialises the threads";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const saved = std::getenv("VANTOR_HEAP_CACHE_BYTES");
+    const std::string previous = saved == nullptr ? "" : saved;
+    setenv("VANTOR_HEAP_CACHE_BYTES", "160M", 1);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            constexpr int kThreads = 8;
+            std::atomic<int> ready{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back([&ready] {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads) {
+                    }
+                    heap().release(heap().allocate(40 * 1024));
+                });
+            }
+            for (std::thread& thread : threads) thread.join();
+            const pid_t child = fork();
+            if (child == 0) {
+                void* const block = heap().allocate(40 * 1024);
+                _exit(block == nullptr ? 1 : 0);
+            }
+            int status = 0;
+            const bool passed = child > 0 && waitpid(child, &status, 0) == child &&
+                                WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            std::fprintf(stderr, "forked\n");
+            std::_Exit(passed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "forked");
+    if (saved == nullptr) {
+        unsetenv("VANTOR_HEAP_CACHE_BYTES");
+    } else {
+        setenv("VANTOR_HEAP_CACHE_BYTES", previous.c_str(), 1);
+    }
 }
 #endif
 
