@@ -768,7 +768,7 @@ TEST(DerivedHeap, TheBaseAllocateTakesAlignedBlocksOfTheCLibrary) {
          {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{65}, std::size_t{4096},
           40 * std::size_t{1024}, kBig}) {
         SCOPED_TRACE(bytes);
-        const std::size_t before = allCalls.load();
+        [[maybe_unused]] const std::size_t before = allCalls.load();
         void* const block = derived.allocate(bytes);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % vantor::aligned_heap::alignment, 0u);
