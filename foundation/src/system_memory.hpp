@@ -32,6 +32,9 @@ constexpr std::size_t kPageGranule = 4096;
 /// checker that replaces the C library's allocation report an overrun of a
 /// single byte. Thread-safe: the C library does its own locking.
 inline void* c_library_allocate(std::size_t bytes, std::size_t alignment) noexcept {
+    // No block can be that large; and some aligned allocations add their
+    // bookkeeping to the size unchecked, so that it wraps to a small block.
+    if (bytes > SIZE_MAX / 2) return nullptr;
     const std::size_t size = bytes == 0 ? 1 : bytes;
 #if defined(_WIN32)
     return _aligned_malloc(size, alignment);
