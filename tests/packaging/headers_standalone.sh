@@ -6,7 +6,8 @@ set -eu
 prefix=$1 compiler=$2
 shift 2
 status=0
-for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/vantor/*.hpp; do
+for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/simulation_base/detail/*.hpp \
+    "$prefix"/include/vantor/*.hpp; do
     name=${header#"$prefix"/include/}
     if ! printf '#include <%s>\n' "$name" |
         "$compiler" "$@" -std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror \
