@@ -21,6 +21,11 @@
 /// memory speed whatever flags the caller compiles with, where the standard
 /// vector's element-by-element loops would run at the caller's flags (scalar
 /// at GCC's -O2).
+///
+/// \par Defaults
+/// An entry below states what differs from these: a function has no
+/// precondition and makes no heap request, and one declared noexcept never
+/// throws.
 #ifndef SIMULATION_BASE_FIXED_VECTOR_HPP
 #define SIMULATION_BASE_FIXED_VECTOR_HPP
 
@@ -90,7 +95,7 @@ public:
 
     ///@{
     /// \brief Stateless: nothing to initialise or copy.
-    /// \pre none. \remark Cost: constant time; no heap request; never throws.
+    /// \remark Cost: constant time.
     constexpr aligned_allocator() noexcept = default;
     template <class U>  // implicit by design, as for every allocator
     constexpr aligned_allocator(const aligned_allocator<U>&) noexcept {}  // NOLINT
@@ -99,14 +104,13 @@ public:
     /// The largest element count: the largest size_t divided by sizeof(T),
     /// so count * sizeof(T) never overflows. Computed on first use per element
     /// type and kept.
-    /// \pre none. \remark Cost: constant time; no heap request; never throws.
+    /// \remark Cost: constant time.
     size_type max_size() const noexcept {
         static const size_type limit = std::numeric_limits<size_type>::max() / sizeof(T);
         return limit;
     }
 
     /// A block for `count` elements; nullptr, without a heap call, for 0.
-    /// \pre none.
     /// \throws boost::exception_detail::clone_impl<vantor::bad_alloc_impl>
     ///         (vantor::bad_alloc(), a std::bad_alloc) when count exceeds
     ///         max_size(), without a heap request, or when the heap has no block.
@@ -123,7 +127,7 @@ public:
     /// Gives a block back to the heap; a null block is ignored. The count is
     /// not needed: the heap knows its blocks.
     /// \pre block is null or came from allocate() of an aligned_allocator.
-    /// \remark Cost: one release to the heap; none for a null block. Never throws.
+    /// \remark Cost: one release to the heap; none for a null block.
     void deallocate(T* block, size_type /*count*/) noexcept {
         if (block != nullptr) vantor::aligned_heap::get_instance()->release(block);
     }
@@ -133,14 +137,14 @@ public:
     /// Chosen only for the library's own tag itself, never for an argument
     /// that merely converts to it, so a range's elements are always built;
     /// every other construction is the standard one (placement new).
-    /// \pre none. \remark Cost: nothing at all. Never throws.
+    /// \remark Cost: nothing at all.
     template <class U, class Tag, IfTheUnwrittenTag<Tag> = 0>
     void construct(U* /*element*/, Tag&& /*tag*/) noexcept {}
 };
 
 ///@{
 /// \brief All aligned allocators are equal: a block from one is released by any other.
-/// \pre none. \remark Cost: constant time; no heap request. Never throws.
+/// \remark Cost: constant time.
 template <class T, class U>
 constexpr bool operator==(const aligned_allocator<T>&, const aligned_allocator<U>&) noexcept {
     return true;
@@ -199,7 +203,6 @@ public:
     ///@}
 
     /// `count` copies of `value`, filled from index 0 upwards.
-    /// \pre none.
     /// \throws std::length_error ("vector<T> too long") when count > max_size(),
     ///         before any heap request.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
@@ -236,7 +239,6 @@ public:
     /// A vector holding `values`, in order: `FixedVector<double>::of({1.0, 2.0})`.
     /// Named, so that braces keep meaning count and value for callers who
     /// rely on them. Returned by value and built in place: no copy.
-    /// \pre none.
     /// \throws std::length_error, std::bad_alloc as the range constructor.
     /// \remark Cost: one heap request of values.size() * sizeof(T) bytes (none for
     /// an empty list) and one pass over the values.
@@ -268,7 +270,6 @@ public:
     }
 
     /// A deep copy in a block of its own.
-    /// \pre none.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block.
     /// \remark Cost: one heap request of size() * sizeof(T) bytes (none for an empty
@@ -278,7 +279,6 @@ public:
     /// Copy-and-swap: the new block is obtained before the old one is
     /// released, so when the copy fails the target is unchanged (strong
     /// guarantee). Self-assignment does nothing and allocates nothing.
-    /// \pre none.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block; the target is unchanged.
     /// \remark Cost: one heap request of other.size() * sizeof(T) bytes (none for an
@@ -293,18 +293,17 @@ public:
     }
 
     /// Destroys the elements and releases the block.
-    /// \pre none. \remark Cost: one release to the heap (none when empty);
+    /// \remark Cost: one release to the heap (none when empty);
     /// never throws.
     ~FixedVector() { detail::releaseBlock(data_); }
 
     /// Exchanges lengths, elements and blocks; no copy, no heap call.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     void swap(FixedVector& other) noexcept { data_.swap(other.data_); }
 
     /// Stores `value` in every element, from index 0 upwards; no heap call.
-    /// \pre none.
     /// \throws any exception that assigning a T throws; arithmetic types never throw.
-    /// \remark Cost: O(size()) time; no heap request.
+    /// \remark Cost: O(size()) time.
     void fill(const T& value) {
         if constexpr (detail::kRawStorage<T>) {
             detail::fillRaw(data_.data(), data_.size(), value);
@@ -314,19 +313,19 @@ public:
     }
 
     /// The number of elements, fixed at construction.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     size_type size() const noexcept { return data_.size(); }
     /// True when size() is 0; such a vector holds no block.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     bool empty() const noexcept { return data_.empty(); }
     /// The largest count a vector of T can be built with: the allocator's max_size().
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     size_type max_size() const noexcept { return allocator_type().max_size(); }
 
     ///@{
     /// \brief Element `index`, by reference.
     /// \pre index < size(); not tested.
-    /// \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     T& operator[](size_type index) noexcept { return data_[index]; }
     const T& operator[](size_type index) const noexcept { return data_[index]; }
     ///@}
@@ -334,7 +333,7 @@ public:
     ///@{
     /// \brief The first or the last element, by reference.
     /// \pre !empty(); not tested.
-    /// \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     T& front() noexcept { return data_.front(); }
     const T& front() const noexcept { return data_.front(); }
     T& back() noexcept { return data_.back(); }
@@ -344,14 +343,14 @@ public:
     ///@{
     /// \brief The block's address; nullptr when empty.
     ///
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     T* data() noexcept { return data_.data(); }
     const T* data() const noexcept { return data_.data(); }
     ///@}
 
     ///@{
     /// \brief Pointers to the first element and one past the last; equal when empty.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     iterator begin() noexcept { return data(); }
     iterator end() noexcept { return data() + size(); }
     const_iterator begin() const noexcept { return data(); }
@@ -450,7 +449,7 @@ private:
 /// True when the lengths are equal and the elements are equal pair by pair,
 /// compared from index 0 upwards and stopping at the first difference.
 /// Vectors of different lengths are unequal without any element being read.
-/// \pre none. \remark Cost: O(size()) time at most; no heap request. Never throws
+/// \remark Cost: O(size()) time at most. Never throws
 /// for arithmetic types.
 template <class T>
 bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
@@ -458,7 +457,7 @@ bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
 }
 
 /// The negation of a == b.
-/// \pre none. \remark Cost: as operator==; never throws for arithmetic types.
+/// \remark Cost: as operator==; never throws for arithmetic types.
 template <class T>
 bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
     return !(a == b);
@@ -467,7 +466,7 @@ bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
 /// a.swap(b): no copy, no heap call. Found by argument-dependent lookup, so
 /// `using std::swap; swap(a, b);` and the standard algorithms pick it.
 /// This, not std::move, hands a vector's block over (a move copies).
-/// \pre none. \remark Cost: constant time; no heap request. Never throws.
+/// \remark Cost: constant time.
 template <class T>
 void swap(FixedVector<T>& a, FixedVector<T>& b) noexcept {
     a.swap(b);
