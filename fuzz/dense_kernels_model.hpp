@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The sequential definitions of the dense kernels, written plainly on raw
 // arrays: one IEEE double operation at a time, index order, one accumulator.
-// The fuzz target that includes this is compiled with -ffp-contract=off, so
+// The one set of them: the fuzz target checks every path against these, and
+// the test suite applies them to FixedVectors (tests/support/
+// kernel_definitions.hpp). Both are compiled with -ffp-contract=off, so
 // a * x[i] + y[i] is a rounded product and then a rounded sum, as defined.
 // Each loop reads an element before it writes it, so x and y may be the same
 // array, as the kernels allow.
