@@ -377,7 +377,9 @@ TEST_P(KernelEnvironment, RaisesExactlyTheFlagsOfTheDefinition) {
         for (Values kind : {Values::ordinary, Values::subnormal, Values::special}) {
             SCOPED_TRACE(::testing::Message() << row.name << ", values " << static_cast<int>(kind));
             forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
-                int compared = FE_ALL_EXCEPT;
+                // The five flags of IEEE 754 (FE_ALL_EXCEPT holds x86's
+                // denormal-operand flag too in some C libraries).
+                int compared = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
 #if defined(__powerpc64__)
                 if (row.compares && (anyNaN(x) || anyNaN(y))) compared &= ~FE_INVALID;
 #endif
