@@ -29,6 +29,8 @@ clang_extra="-Weverything -Wglobal-constructors -Wexit-time-destructors -Wno-c++
 
 headers=""
 for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/vantor/*.hpp; do
+    # The SUNDIALS component's headers need SUNDIALS' own: its tests compile them.
+    case $header in */simulation_base/sundials*) continue ;; esac
     headers="$headers ${header#"$prefix"/include/}"
 done
 {

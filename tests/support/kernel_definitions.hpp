@@ -51,8 +51,8 @@ inline ::testing::AssertionResult sameBits(const Vec& got, const Vec& want) {
 }
 
 // --- The sequential definitions, one operation at a time in index order. ---
-// The one set of them, on raw arrays, is the fuzz target's model
-// (fuzz/dense_kernels_model.hpp); these apply it to FixedVectors. The tests
+// The one set of them, on raw arrays, is dense_kernels_model.hpp, which the
+// fuzz target checks every path against too; these apply it to FixedVectors. The tests
 // are compiled with -ffp-contract=off, so a * x + y is a rounded product and
 // then a rounded sum; each runs in the rounding mode of its caller (a file
 // that changes the mode is compiled with -frounding-math, so nothing is
