@@ -135,7 +135,7 @@ N_Vector makeVector(sunindextype length, SUNContext ctx, Vector* wrapped, bool w
     } else if (with_elements) {
         try {
             c.fixed = new (block->storage)
-                Vector(static_cast<std::size_t>(length), detail::LeaveUninitialized{});
+                Vector(Vector::for_overwrite(static_cast<std::size_t>(length)));
         } catch (...) {
             vantor::aligned_heap::get_instance()->release(memory);
             return nullptr;

@@ -24,7 +24,6 @@ namespace simulation_base::testing {
 namespace {
 
 namespace ops = nvector_ops;
-using detail::IeeeMode;
 
 const std::vector<std::size_t> kLengths = {0,  1,  2,  3,  4,  5,  7,   8,   9,
                                            15, 16, 17, 31, 33, 64, 100, 1001};
@@ -85,8 +84,7 @@ Vec weights(std::size_t n, unsigned seed) {
 // The definitions are evaluated in IEEE mode, whatever the caller's mode.
 template <class F>
 void defined(F f) {
-    IeeeMode guard;
-    f();
+    detail::inIeeeMode(f);
 }
 
 // Runs `body` in IEEE mode and again with the flush-to-zero modes on.

@@ -6,7 +6,8 @@ set -eu
 prefix=$1 compiler=$2
 shift 2
 status=0
-for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/vantor/*.hpp; do
+for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/simulation_base/detail/*.hpp \
+    "$prefix"/include/vantor/*.hpp; do
     # The SUNDIALS component's headers need SUNDIALS' own: its tests compile them.
     case $header in */simulation_base/sundials*) continue ;; esac
     name=${header#"$prefix"/include/}
