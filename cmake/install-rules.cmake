@@ -35,6 +35,11 @@ install(EXPORT simulation_base_types_targets
     DESTINATION ${SIMULATION_BASE_CMAKE_DIR}
     COMPONENT development)
 
+# Where the component found SUNDIALS: the config looks there first.
+set(SIMULATION_BASE_SUNDIALS_ROOT_HINT "")
+if(TARGET simulation_base_sundials)
+    get_filename_component(SIMULATION_BASE_SUNDIALS_ROOT_HINT "${SUNDIALS_INCLUDE_DIR}" DIRECTORY)
+endif()
 configure_package_config_file(
     cmake/simulation_base_types-config.cmake.in
     ${PROJECT_BINARY_DIR}/simulation_base_types-config.cmake
@@ -73,6 +78,76 @@ foreach(pc_name IN ITEMS vantor_foundation simulation_base_types)
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
 endforeach()
+
+# The SUNDIALS component, when built: its own export file, which the
+# package's config loads when the user's SUNDIALS is found (with the Find
+# module installed beside it), and its own pkg-config file.
+if(TARGET simulation_base_sundials)
+    install(TARGETS simulation_base_sundials
+        EXPORT simulation_base_types_sundials_targets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+    install(EXPORT simulation_base_types_sundials_targets
+        NAMESPACE simulation_base::
+        FILE simulation_base_types-sundials-targets.cmake
+        DESTINATION ${SIMULATION_BASE_CMAKE_DIR}
+        COMPONENT development)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/FindSUNDIALS.cmake
+        DESTINATION ${SIMULATION_BASE_CMAKE_DIR}
+        COMPONENT development)
+    # The SUNDIALS headers' directory, unless the compiler searches it anyway.
+    set(SIMULATION_BASE_SUNDIALS_PC_CFLAGS "")
+    if(NOT SUNDIALS_INCLUDE_DIR IN_LIST CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+        set(SIMULATION_BASE_SUNDIALS_PC_CFLAGS " -I${SUNDIALS_INCLUDE_DIR}")
+    endif()
+    configure_file(cmake/simulation_base_sundials.pc.in
+        ${PROJECT_BINARY_DIR}/simulation_base_sundials.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/simulation_base_sundials.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)
+endif()
+
+# Windows with MinGW-w64 GCC: the compiler's runtime DLLs (libstdc++,
+# libgcc's unwinder, winpthread) go into bin/ beside the libraries, so that
+# the installed tree and the ZIP package run as they are. They are shipped
+# rather than linked statically into the two DLLs because a process must hold
+# one C++ runtime: the libraries throw std and Boost exceptions that callers
+# catch, hand out std::string references and share the heap, and a static
+# copy in each DLL would give the process three runtimes (the caller's own
+# included), each with its own exception state. The copyright files of the
+# Debian packages that hold them go with them where they are found.
+if(MINGW)
+    foreach(dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+            OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${dll_path}" OR NOT EXISTS "${dll_path}")
+            message(WARNING "${dll} not found beside ${CMAKE_CXX_COMPILER}: "
+                "the installed tree will not hold it")
+            continue()
+        endif()
+        file(REAL_PATH "${dll_path}" dll_path)
+        install(PROGRAMS "${dll_path}" DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+        # Debian's copies carry their debug information (libstdc++ about 20 MB of it).
+        if(CMAKE_STRIP)
+            install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${dll}\")"
+                COMPONENT runtime)
+        endif()
+    endforeach()
+    foreach(entry IN ITEMS "gcc-mingw-w64-base:gcc-runtime" "mingw-w64-x86-64-dev:winpthread")
+        string(REPLACE ":" ";" entry "${entry}")
+        list(GET entry 0 debian_package)
+        list(GET entry 1 name)
+        if(EXISTS /usr/share/doc/${debian_package}/copyright)
+            install(FILES /usr/share/doc/${debian_package}/copyright
+                DESTINATION ${CMAKE_INSTALL_DOCDIR}/mingw-runtime
+                RENAME ${name}-copyright
+                COMPONENT runtime)
+        endif()
+    endforeach()
+endif()
 
 # The licence goes with the runtime libraries, which every other part of the
 # package depends on.

@@ -153,18 +153,17 @@ SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n) {
 }
 
 // The temporaries of full_pattern and eye_pattern are written in full, every
-// entry once, before the validating constructor reads them, so they are not
-// cleared first: a pass over each that nothing could observe. The heap
-// requests, their order and sizes, and the storage errors are those of
-// temporaries built all 0.
-constexpr detail::LeaveUninitialized kWrittenBelow{};
+// entry once, before the validating constructor reads them, so they are built
+// for_overwrite instead of cleared first: a pass over each that nothing could
+// observe. The heap requests, their order and sizes, and the storage errors
+// are those of temporaries built all 0.
 
 // Column j lists rows 0 .. m - 1: ir[j * m + i] = i, jc[j] = j * m.
 SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
     const std::uint64_t starts = columnStartCount(n);
     const std::uint64_t entries = fullCount(m, n);
-    IndexVector ir(entries, kWrittenBelow);
-    IndexVector jc(starts, kWrittenBelow);
+    IndexVector ir = IndexVector::for_overwrite(entries);
+    IndexVector jc = IndexVector::for_overwrite(starts);
     Index* const rows = ir.data();
     Index* const columnStarts = jc.data();
     columnStarts[0] = 0;
@@ -179,8 +178,9 @@ SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
 
 // ir[i] = i, jc[i] = i for i = 0 .. n.
 SparsityPattern eye_pattern(std::uint64_t n) {
-    IndexVector ir(n, kWrittenBelow);
-    IndexVector jc(n + 1, kWrittenBelow);  // n <= the longest vector, so n + 1 does not wrap
+    IndexVector ir = IndexVector::for_overwrite(n);
+    // n <= the longest vector, so n + 1 does not wrap.
+    IndexVector jc = IndexVector::for_overwrite(n + 1);
     Index* const rows = ir.data();
     Index* const columnStarts = jc.data();
     for (std::uint64_t i = 0; i < n; ++i) {
