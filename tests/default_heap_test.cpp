@@ -903,6 +903,37 @@ TEST(DefaultHeapBudget, TheVariableIsReadOnceWhateverItsValue) {
     }
 }
 
+// A program that valgrind runs has valgrind's helpers preloaded: the heap
+// sees them (whether or not valgrind's header was there when the library was
+// built) and keeps nothing. The helper named here does not exist; the
+// dynamic linker says so and goes on.
+TEST(DefaultHeapBudget, ValgrindsPreloadedHelpersTurnTheCacheOff) {
+    if (underValgrind()) GTEST_SKIP() << "cannot count the C library's calls under valgrind";
+    SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const saved = std::getenv("VANTOR_HEAP_CACHE_BYTES");
+    const std::string previous = saved == nullptr ? "" : saved;
+    const char* const savedPreload = std::getenv("LD_PRELOAD");
+    const std::string previousPreload = savedPreload == nullptr ? "" : savedPreload;
+    unsetenv("VANTOR_HEAP_CACHE_BYTES");
+    setenv("LD_PRELOAD", "/nonexistent/vgpreload_memcheck-amd64-linux.so", 1);
+    EXPECT_EXIT(
+        {
+            heap().release(heap().allocate(kBig));
+            largeCalls = 0;
+            heap().release(heap().allocate(kBig));
+            std::fprintf(stderr, "calls: %zu\n", largeCalls.load());
+            std::_Exit(largeCalls.load() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "calls");
+    if (savedPreload == nullptr) {
+        unsetenv("LD_PRELOAD");
+    } else {
+        setenv("LD_PRELOAD", previousPreload.c_str(), 1);
+    }
+    if (saved != nullptr) setenv("VANTOR_HEAP_CACHE_BYTES", previous.c_str(), 1);
+}
+
 // Threads whose first heap calls race, in a new process: the settings are
 // read as one (the fork handlers installed once), so a fork afterwards
 // neither hangs nor leaves the child unable to allocate.
