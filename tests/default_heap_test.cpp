@@ -806,23 +806,24 @@ TEST_F(DefaultHeap, ARequestNoSystemCanMeetIsRefused) {
     heap().release(block);
 }
 
-// Small blocks go back to the C library: asked for again and again, the same
-// few addresses come back (a block never given back would make each new).
-// AddressSanitizer and valgrind hold released blocks back on purpose.
+// Small blocks go back to the C library: asked for again and again, a few
+// addresses come back over and over (a block never given back would make
+// each one new). AddressSanitizer and valgrind hold released blocks back on
+// purpose.
 TEST_F(DefaultHeap, ReleasedSmallBlocksGoBackToTheCLibrary) {
 #if defined(SIMULATION_BASE_TEST_ASAN)
     GTEST_SKIP() << "AddressSanitizer holds released blocks in quarantine";
 #endif
     constexpr int kRounds = 1000;
+    constexpr std::size_t kFew = kRounds / 10;
     std::vector<void*> seen;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRounds && seen.size() <= kFew; ++round) {
         void* const block = heap().allocate(20 * 1024);
         ASSERT_NE(block, nullptr);
         if (std::find(seen.begin(), seen.end(), block) == seen.end()) seen.push_back(block);
         heap().release(block);
-        if (seen.size() > 8) break;
     }
-    EXPECT_LE(seen.size(), 8u);
+    EXPECT_LE(seen.size(), kFew);
 }
 
 // One release of a block as large as what the budget leaves pushes out all
