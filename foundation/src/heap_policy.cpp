@@ -67,11 +67,15 @@ void heap_policy::unpoison(void* block, std::size_t bytes) noexcept {
     detail::unpoison(block, bytes);
 }
 
-// With the budget 0 every block comes from the C library, as asked. Small
-// blocks come from it too, unless it placed one where a mapped block starts.
+// With the budget 0 every block comes from the C library, as asked. A large
+// block is a kept one or a new mapping; a small one, and a large one beyond
+// the bound of mappings or with the system refusing one, comes from the C
+// library, unless it placed the block where a mapped block starts.
 void* heap_policy::take(std::size_t bytes) noexcept {
     if (budget() == 0) return os::c_library_allocate(bytes, kAlignment);
-    if (bytes >= kCachedBlockMin) return large_block(bytes);
+    if (bytes >= kCachedBlockMin) {
+        if (void* block = large_block(bytes)) return block;
+    }
     void* const block = os::c_library_allocate(bytes, kAlignment);
     if (block != nullptr && !is_mapped(block)) return block;
     return block_again(bytes, block);
@@ -112,9 +116,8 @@ std::size_t heap_policy::drain() noexcept {
     return budget;
 }
 
-// Out of line, so that the small blocks' path stays a test and a call into
-// the C library. Beyond the bound of mappings, or with the system refusing
-// one, the C library serves a large block too.
+// A kept block or a new mapping, or nullptr. Out of line, so that the small
+// blocks' path stays a test and a call into the C library.
 [[gnu::noinline]] void* heap_policy::large_block(std::size_t bytes) noexcept {
     std::size_t usable = 0;
     if (void* block = cache_.take(bytes, usable)) {
@@ -122,19 +125,20 @@ std::size_t heap_policy::drain() noexcept {
         unpoison(block, bytes);
         return block;
     }
-    if (void* block = map_block(bytes)) return block;
-    return block_again(bytes, os::c_library_allocate(bytes, kAlignment));
+    return map_block(bytes);
 }
 
 // The C library's answer `first`, placed where no mapped block starts; and
 // when that fails, every kept block handed back and one more try.
 [[gnu::noinline]] void* heap_policy::block_again(std::size_t bytes, void* first) noexcept {
-    if (void* block = c_library_block(bytes, first)) return block;
-    if (drain() == 0) return nullptr;
-    if (bytes >= kCachedBlockMin) {
-        if (void* block = map_block(bytes)) return block;
+    for (bool again = false;; again = true) {
+        if (void* block = c_library_block(bytes, first)) return block;
+        if (again || drain() == 0) return nullptr;
+        if (bytes >= kCachedBlockMin) {
+            if (void* block = map_block(bytes)) return block;
+        }
+        first = os::c_library_allocate(bytes, kAlignment);
     }
-    return c_library_block(bytes, os::c_library_allocate(bytes, kAlignment));
 }
 
 // A block of exactly `bytes` from the C library that give_back will not take
