@@ -313,6 +313,9 @@ TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
 TEST_F(DefaultHeap, AMappingTheSystemCannotUnmapGivesItsPagesBackAtOnce) {
     GTEST_SKIP() << "Windows has no limit of mappings per process";
 }
+TEST_F(DefaultHeap, LargeBlocksBeyondTheBoundGiveTheirPagesBack) {
+    GTEST_SKIP() << "Windows has no limit of mappings per process";
+}
 #elif !defined(SIMULATION_BASE_TEST_SANITIZED)
 // The first two figures of /proc/self/statm: the address space in use and
 // the resident memory, in bytes.
@@ -574,6 +577,35 @@ TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
     if (status == kNoMappingLimit) GTEST_SKIP() << "the system states no limit of mappings";
     EXPECT_EQ(status, kChildPassed)
         << "31: fillers refused, 32: a request refused, 34: address space kept";
+}
+
+// Beyond the bound of mappings large blocks come from the C library, and
+// their pages still leave the process when they are released (but for the
+// first page of each, where the C library keeps its records).
+TEST_F(DefaultHeap, LargeBlocksBeyondTheBoundGiveTheirPagesBack) {
+    if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
+    const int status = inChildProcess([] {
+        const std::size_t bound = mappingLimit() / 4;
+        if (bound == 0) return int{kNoMappingLimit};
+        constexpr std::size_t kBeyond = 1000;
+        constexpr std::size_t kBlock = 36 * 1024;
+        static std::vector<void*> blocks(bound + kBeyond);
+        for (void*& block : blocks) {
+            block = heap().allocate(kBlock);
+            if (block == nullptr) return int{kRequestRefused};
+        }
+        for (std::size_t i = bound; i < blocks.size(); ++i) std::memset(blocks[i], 1, kBlock);
+        // Every other one, so that the C library cannot give them back
+        // itself from the top of its heap.
+        const Usage full = usage();
+        for (std::size_t i = bound; i < blocks.size(); i += 2) heap().release(blocks[i]);
+        const std::size_t back = full.resident - usage().resident;
+        for (std::size_t i = bound + 1; i < blocks.size(); i += 2) heap().release(blocks[i]);
+        for (std::size_t i = 0; i < bound; ++i) heap().release(blocks[i]);
+        return back >= kBeyond / 2 * (kBlock - 8 * 1024) ? int{kChildPassed} : int{kPagesKept};
+    });
+    if (status == kNoMappingLimit) GTEST_SKIP() << "the system states no limit of mappings";
+    EXPECT_EQ(status, kChildPassed) << "32: a request refused, 33: released pages kept";
 }
 
 // With the process at the system's limit, a release that would split a
