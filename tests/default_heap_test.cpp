@@ -583,6 +583,7 @@ TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
 // their pages still leave the process when they are released (but for the
 // first page of each, where the C library keeps its records).
 TEST_F(DefaultHeap, LargeBlocksBeyondTheBoundGiveTheirPagesBack) {
+    SKIP_UNDER_QEMU_USER("the emulator's own mappings are the host's");
     if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
     const int status = inChildProcess([] {
         const std::size_t bound = mappingLimit() / 4;
