@@ -25,7 +25,7 @@ namespace {
 
 namespace ops = nvector_ops;
 using Vector = FixedVector<double>;
-using detail::IeeeMode;
+using detail::inIeeeMode;
 
 // The content: the serial vector's content structure, then the FixedVector
 // that holds the elements (the vector's own, in the block, or a wrapped one).
@@ -193,8 +193,7 @@ void print(N_Vector v) { printFile(v, stdout); }
 
 void linearSum(realtype a, N_Vector x, realtype b, N_Vector y, N_Vector z) {
     if (!usable("N_VLinearSum", {x, y, z})) return;
-    IeeeMode mode;
-    ops::linearSum(a, fixed(x), b, fixed(y), fixed(z));
+    inIeeeMode([&] { ops::linearSum(a, fixed(x), b, fixed(y), fixed(z)); });
 }
 void constant(realtype c, N_Vector z) {
     if (!usable("N_VConst", {z})) return;
@@ -202,18 +201,15 @@ void constant(realtype c, N_Vector z) {
 }
 void product(N_Vector x, N_Vector y, N_Vector z) {
     if (!usable("N_VProd", {x, y, z})) return;
-    IeeeMode mode;
-    ops::product(fixed(x), fixed(y), fixed(z));
+    inIeeeMode([&] { ops::product(fixed(x), fixed(y), fixed(z)); });
 }
 void divide(N_Vector x, N_Vector y, N_Vector z) {
     if (!usable("N_VDiv", {x, y, z})) return;
-    IeeeMode mode;
-    ops::divide(fixed(x), fixed(y), fixed(z));
+    inIeeeMode([&] { ops::divide(fixed(x), fixed(y), fixed(z)); });
 }
 void scale(realtype c, N_Vector x, N_Vector z) {
     if (!usable("N_VScale", {x, z})) return;
-    IeeeMode mode;
-    ops::scale(c, fixed(x), fixed(z));
+    inIeeeMode([&] { ops::scale(c, fixed(x), fixed(z)); });
 }
 void absolute(N_Vector x, N_Vector z) {
     if (!usable("N_VAbs", {x, z})) return;
@@ -221,13 +217,11 @@ void absolute(N_Vector x, N_Vector z) {
 }
 void inverse(N_Vector x, N_Vector z) {
     if (!usable("N_VInv", {x, z})) return;
-    IeeeMode mode;
-    ops::inverse(fixed(x), fixed(z));
+    inIeeeMode([&] { ops::inverse(fixed(x), fixed(z)); });
 }
 void addConstant(N_Vector x, realtype b, N_Vector z) {
     if (!usable("N_VAddConst", {x, z})) return;
-    IeeeMode mode;
-    ops::addConstant(fixed(x), b, fixed(z));
+    inIeeeMode([&] { ops::addConstant(fixed(x), b, fixed(z)); });
 }
 realtype dotProduct(N_Vector x, N_Vector y) {
     if (!usable("N_VDotProd", {x, y})) return failedReal();
@@ -235,63 +229,52 @@ realtype dotProduct(N_Vector x, N_Vector y) {
 }
 realtype maxNorm(N_Vector x) {
     if (!usable("N_VMaxNorm", {x})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::maxNorm(fixed(x)));
+    return inIeeeMode([&] { return ops::maxNorm(fixed(x)); });
 }
 realtype wrmsNorm(N_Vector x, N_Vector w) {
     if (!usable("N_VWrmsNorm", {x, w})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::wrmsNorm(fixed(x), fixed(w)));
+    return inIeeeMode([&] { return ops::wrmsNorm(fixed(x), fixed(w)); });
 }
 realtype wrmsNormMask(N_Vector x, N_Vector w, N_Vector id) {
     if (!usable("N_VWrmsNormMask", {x, w, id})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::wrmsNormMask(fixed(x), fixed(w), fixed(id)));
+    return inIeeeMode([&] { return ops::wrmsNormMask(fixed(x), fixed(w), fixed(id)); });
 }
 realtype minimum(N_Vector x) {
     if (!usable("N_VMin", {x})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::minimum(fixed(x)));
+    return inIeeeMode([&] { return ops::minimum(fixed(x)); });
 }
 realtype weightedL2Norm(N_Vector x, N_Vector w) {
     if (!usable("N_VWL2Norm", {x, w})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::weightedL2Norm(fixed(x), fixed(w)));
+    return inIeeeMode([&] { return ops::weightedL2Norm(fixed(x), fixed(w)); });
 }
 realtype l1Norm(N_Vector x) {
     if (!usable("N_VL1Norm", {x})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::l1Norm(fixed(x)));
+    return inIeeeMode([&] { return ops::l1Norm(fixed(x)); });
 }
 void compare(realtype c, N_Vector x, N_Vector z) {
     if (!usable("N_VCompare", {x, z})) return;
-    IeeeMode mode;
-    ops::compare(c, fixed(x), fixed(z));
+    inIeeeMode([&] { ops::compare(c, fixed(x), fixed(z)); });
 }
 booleantype inverseTest(N_Vector x, N_Vector z) {
     if (!usable("N_VInvTest", {x, z})) return SUNFALSE;
-    IeeeMode mode;
-    return ops::inverseTest(fixed(x), fixed(z)) ? SUNTRUE : SUNFALSE;
+    return inIeeeMode([&] { return ops::inverseTest(fixed(x), fixed(z)); }) ? SUNTRUE : SUNFALSE;
 }
 booleantype constraintMask(N_Vector c, N_Vector x, N_Vector m) {
     if (!usable("N_VConstrMask", {c, x, m})) return SUNFALSE;
-    IeeeMode mode;
-    return ops::constraintMask(fixed(c), fixed(x), fixed(m)) ? SUNTRUE : SUNFALSE;
+    return inIeeeMode([&] { return ops::constraintMask(fixed(c), fixed(x), fixed(m)); }) ? SUNTRUE
+                                                                                         : SUNFALSE;
 }
 realtype minQuotient(N_Vector num, N_Vector denom) {
     if (!usable("N_VMinQuotient", {num, denom})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::minQuotient(fixed(num), fixed(denom)));
+    return inIeeeMode([&] { return ops::minQuotient(fixed(num), fixed(denom)); });
 }
 realtype weightedSquareSum(N_Vector x, N_Vector w) {
     if (!usable("N_VWSqrSumLocal", {x, w})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::weightedSquareSum(fixed(x), fixed(w)));
+    return inIeeeMode([&] { return ops::weightedSquareSum(fixed(x), fixed(w)); });
 }
 realtype weightedSquareSumMask(N_Vector x, N_Vector w, N_Vector id) {
     if (!usable("N_VWSqrSumMaskLocal", {x, w, id})) return failedReal();
-    IeeeMode mode;
-    return IeeeMode::computed(ops::weightedSquareSumMask(fixed(x), fixed(w), fixed(id)));
+    return inIeeeMode([&] { return ops::weightedSquareSumMask(fixed(x), fixed(w), fixed(id)); });
 }
 
 // --- the fused operations ------------------------------------------------
@@ -299,8 +282,7 @@ realtype weightedSquareSumMask(N_Vector x, N_Vector w, N_Vector id) {
 int linearCombination(int k, realtype* c, N_Vector* X, N_Vector z) {
     constexpr const char* name = "N_VLinearCombination";
     if (k < 1 || c == nullptr || !usable(name, {z}) || !usableArray(name, z, k, X)) return -1;
-    IeeeMode mode;
-    ops::linearCombination(k, c, Array{X}, fixed(z));
+    inIeeeMode([&] { ops::linearCombination(k, c, Array{X}, fixed(z)); });
     return 0;
 }
 int scaleAddMulti(int k, realtype* a, N_Vector x, N_Vector* Y, N_Vector* Z) {
@@ -308,8 +290,7 @@ int scaleAddMulti(int k, realtype* a, N_Vector x, N_Vector* Y, N_Vector* Z) {
     if (k < 1 || a == nullptr || !usable(name, {x}) || !usableArray(name, x, k, Y) ||
         !usableArray(name, x, k, Z))
         return -1;
-    IeeeMode mode;
-    ops::scaleAddMulti(k, a, fixed(x), Array{Y}, Array{Z}, Y == Z);
+    inIeeeMode([&] { ops::scaleAddMulti(k, a, fixed(x), Array{Y}, Array{Z}, Y == Z); });
     return 0;
 }
 int dotProductMulti(int k, N_Vector x, N_Vector* Y, realtype* d) {
@@ -326,8 +307,8 @@ int linearSumVectorArray(int k, realtype a, N_Vector* X, realtype b, N_Vector* Y
     if (k < 1 || X == nullptr || !usable(name, {X[0]}) || !usableArray(name, X[0], k, X) ||
         !usableArray(name, X[0], k, Y) || !usableArray(name, X[0], k, Z))
         return -1;
-    IeeeMode mode;
-    ops::linearSumVectorArray(k, a, Array{X}, b, Array{Y}, Array{Z}, Z == X, Z == Y);
+    inIeeeMode(
+        [&] { ops::linearSumVectorArray(k, a, Array{X}, b, Array{Y}, Array{Z}, Z == X, Z == Y); });
     return 0;
 }
 int scaleVectorArray(int k, realtype* c, N_Vector* X, N_Vector* Z) {
@@ -335,8 +316,7 @@ int scaleVectorArray(int k, realtype* c, N_Vector* X, N_Vector* Z) {
     if (k < 1 || c == nullptr || X == nullptr || !usable(name, {X[0]}) ||
         !usableArray(name, X[0], k, X) || !usableArray(name, X[0], k, Z))
         return -1;
-    IeeeMode mode;
-    ops::scaleVectorArray(k, c, Array{X}, Array{Z}, X == Z);
+    inIeeeMode([&] { ops::scaleVectorArray(k, c, Array{X}, Array{Z}, X == Z); });
     return 0;
 }
 int constantVectorArray(int k, realtype c, N_Vector* Z) {
@@ -350,8 +330,7 @@ int wrmsNormVectorArray(int k, N_Vector* X, N_Vector* W, realtype* r) {
     if (k < 1 || r == nullptr || X == nullptr || !usable(name, {X[0]}) ||
         !usableArray(name, X[0], k, X) || !usableArray(name, X[0], k, W))
         return -1;
-    IeeeMode mode;
-    ops::wrmsNormVectorArray(k, Array{X}, Array{W}, r);
+    inIeeeMode([&] { ops::wrmsNormVectorArray(k, Array{X}, Array{W}, r); });
     return 0;
 }
 int wrmsNormMaskVectorArray(int k, N_Vector* X, N_Vector* W, N_Vector id, realtype* r) {
@@ -359,8 +338,7 @@ int wrmsNormMaskVectorArray(int k, N_Vector* X, N_Vector* W, N_Vector id, realty
     if (k < 1 || r == nullptr || !usable(name, {id}) || !usableArray(name, id, k, X) ||
         !usableArray(name, id, k, W))
         return -1;
-    IeeeMode mode;
-    ops::wrmsNormMaskVectorArray(k, Array{X}, Array{W}, fixed(id), r);
+    inIeeeMode([&] { ops::wrmsNormMaskVectorArray(k, Array{X}, Array{W}, fixed(id), r); });
     return 0;
 }
 int scaleAddMultiVectorArray(int k, int m, realtype* a, N_Vector* X, N_Vector** Y, N_Vector** Z) {
@@ -371,9 +349,10 @@ int scaleAddMultiVectorArray(int k, int m, realtype* a, N_Vector* X, N_Vector** 
     for (int j = 0; j < m; ++j) {
         if (!usableArray(name, X[0], k, Y[j]) || !usableArray(name, X[0], k, Z[j])) return -1;
     }
-    IeeeMode mode;
-    ops::scaleAddMultiVectorArray(k, m, a, Array{X}, Rows{Y}, Rows{Z}, Y == Z, Z[0] == X,
-                                  Z[0] == Y[0]);
+    inIeeeMode([&] {
+        ops::scaleAddMultiVectorArray(k, m, a, Array{X}, Rows{Y}, Rows{Z}, Y == Z, Z[0] == X,
+                                      Z[0] == Y[0]);
+    });
     return 0;
 }
 int linearCombinationVectorArray(int k, int m, realtype* c, N_Vector** X, N_Vector* Z) {
@@ -384,8 +363,10 @@ int linearCombinationVectorArray(int k, int m, realtype* c, N_Vector** X, N_Vect
     for (int j = 0; j < m; ++j) {
         if (!usableArray(name, Z[0], k, X[j])) return -1;
     }
-    IeeeMode mode;
-    ops::linearCombinationVectorArray(k, m, c, Rows{X}, Array{Z}, X[0] == Z, m > 1 && X[1] == Z);
+    inIeeeMode([&] {
+        ops::linearCombinationVectorArray(k, m, c, Rows{X}, Array{Z}, X[0] == Z,
+                                          m > 1 && X[1] == Z);
+    });
     return 0;
 }
 
