@@ -3,10 +3,12 @@
 // of two patterns or of a pattern and the main diagonal. Every pattern they
 // return is built through SparsityPattern's validating constructor.
 #include <algorithm>
+#include <iterator>
 #include <cstddef>
 #include <cstdint>
 
 #include "messages.hpp"
+#include "pattern_indices.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 
 namespace simulation_base {
@@ -15,10 +17,12 @@ using detail::reject;
 
 namespace {
 
-using Index = std::int64_t;
-using IndexVector = FixedVector<Index>;
+using detail::pattern::Index;
+using detail::pattern::IndexVector;
 
 using Marker = FixedVector<std::int16_t>;
+
+constexpr std::uint64_t kIndexMax = static_cast<std::uint64_t>(INT64_MAX);
 
 // An element count that does not fit in 64 bits cannot be handed to
 // FixedVector without wrapping; it is reported as the length error that an
@@ -34,7 +38,7 @@ std::uint64_t columnStartCount(std::uint64_t n) {
 // m * n, the length of ir of the full pattern.
 std::uint64_t fullCount(std::uint64_t m, std::uint64_t n) {
     std::uint64_t mn = 0;
-    if (__builtin_mul_overflow(m, n, &mn)) rejectCount();
+    if (!detail::pattern::productFits(m, n, mn)) rejectCount();
     return mn;
 }
 
@@ -45,7 +49,7 @@ struct Columns {
 };
 
 // Column j of the union of a and b is formed twice, each time at a cost in
-// proportion to the column's entries: combine_column counts it, merge_column
+// proportion to the column's entries: combineColumn counts it, mergeColumn
 // writes it.
 
 // Counts the rows of column j of a or b. A column of at most one row, as
@@ -54,7 +58,7 @@ struct Columns {
 // rows of a, counting each (they are distinct within the column), then those
 // of b, counting the ones not yet marked, and clears exactly the marks it
 // set, so the marker array is all 0 again.
-std::uint64_t combine_column(const Columns& a, const Columns& b, std::uint64_t j,
+std::uint64_t combineColumn(const Columns& a, const Columns& b, std::uint64_t j,
                              std::int16_t* marker) {
     const Index* const aBegin = a.ir + a.jc[j];
     const Index* const aEnd = a.ir + a.jc[j + 1];
@@ -91,7 +95,7 @@ std::uint64_t combine_column(const Columns& a, const Columns& b, std::uint64_t j
 // every column of the identity is, meets the other operand's column this
 // way. Each row goes to its index, plus one when it lies above a new `row`,
 // so nothing branches on the rows' values.
-void insert_row(const Index* rows, std::uint64_t length, Index row, Index* out) {
+void insertRow(const Index* rows, std::uint64_t length, Index row, Index* out) {
     std::uint64_t below = 0;
     std::uint64_t found = 0;
     for (std::uint64_t k = 0; k < length; ++k) {
@@ -114,7 +118,7 @@ void insert_row(const Index* rows, std::uint64_t length, Index row, Index* out) 
 // arithmetic rather than branches: rows lie in 0 .. 2^63 - 1, so no
 // difference overflows, and a difference's sign bit, spread by the
 // arithmetic shift, is -1 exactly when it is negative.
-void merge_column(const Columns& a, const Columns& b, std::uint64_t j, Index* out) {
+void mergeColumn(const Columns& a, const Columns& b, std::uint64_t j, Index* out) {
     const Index* ra = a.ir + a.jc[j];
     const Index* const aEnd = a.ir + a.jc[j + 1];
     const Index* rb = b.ir + b.jc[j];
@@ -122,11 +126,11 @@ void merge_column(const Columns& a, const Columns& b, std::uint64_t j, Index* ou
     const auto aLength = static_cast<std::uint64_t>(aEnd - ra);
     const auto bLength = static_cast<std::uint64_t>(bEnd - rb);
     if (bLength == 1) {
-        insert_row(ra, aLength, *rb, out);
+        insertRow(ra, aLength, *rb, out);
         return;
     }
     if (aLength == 1) {
-        insert_row(rb, bLength, *ra, out);
+        insertRow(rb, bLength, *ra, out);
         return;
     }
     while (ra != aEnd && rb != bEnd) {
@@ -213,7 +217,7 @@ SparsityPattern combine_patterns(const SparsityPattern& a, const SparsityPattern
     Index* const columnStarts = jc.data();
     std::uint64_t total = 0;  // first pass: count only, keeping each column's end
     for (std::uint64_t j = 0; j < n; ++j) {
-        total += combine_column(ac, bc, j, marks);
+        total += combineColumn(ac, bc, j, marks);
         columnStarts[j + 1] = static_cast<Index>(total);
     }
 
@@ -222,7 +226,7 @@ SparsityPattern combine_patterns(const SparsityPattern& a, const SparsityPattern
     // the first, then finds those rows still in cache.
     IndexVector ir(total, 0);
     Index* const rows = ir.data();
-    for (std::uint64_t j = n; j-- > 0;) merge_column(ac, bc, j, rows + columnStarts[j]);
+    for (std::uint64_t j = n; j-- > 0;) mergeColumn(ac, bc, j, rows + columnStarts[j]);
     return SparsityPattern(m, n, ir, jc);
 }
 
@@ -236,23 +240,95 @@ SparsityPattern combine_pattern_eye(const SparsityPattern& a) {
 
 namespace {
 
+// Whether some pair has a row outside 0 .. m - 1 or a column outside
+// 0 .. n - 1: a flat scan without an early exit, which the compiler
+// vectorises. One unsigned comparison is both tests of each index: a
+// negative one wraps to 2^63 or more, not below a bound of 2^63 or less,
+// and a bound above 2^63 - 1 lets nothing pass (the tests are signed).
+bool anyPairOutOfRange(std::uint64_t m, std::uint64_t n, const Index* r, const Index* c,
+                       std::size_t count) {
+    const std::uint64_t rowEnd = m > kIndexMax ? 0 : m;
+    const std::uint64_t columnEnd = n > kIndexMax ? 0 : n;
+    std::uint64_t outside = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        outside |= static_cast<std::uint64_t>(static_cast<std::uint64_t>(r[k]) >= rowEnd) |
+                   static_cast<std::uint64_t>(static_cast<std::uint64_t>(c[k]) >= columnEnd);
+    }
+    return outside != 0;
+}
+
 // The first pair with a row outside 0 .. m - 1 or a column outside
 // 0 .. n - 1, row before column, is refused. Signed comparisons, as in the
 // constructor: a bound of 2^63 or more is negative and nothing passes it.
+// Valid pairs are the common case: the flat scan checks them all, and only
+// when it finds a fault does the ordered loop run to name the first.
 void requireCoordinatesInRange(std::uint64_t m, std::uint64_t n, const IndexVector& rows,
                                const IndexVector& cols) {
     if (rows.size() != cols.size()) {
         reject(message_id::kSparsityPatternCoordinateVectorsInconsistentLength);
     }
-    const auto rowEnd = static_cast<Index>(m);
-    const auto columnEnd = static_cast<Index>(n);
     const Index* const r = rows.data();
     const Index* const c = cols.data();
+    if (!anyPairOutOfRange(m, n, r, c, rows.size())) return;
+    const auto rowEnd = static_cast<Index>(m);
+    const auto columnEnd = static_cast<Index>(n);
     for (std::size_t k = 0; k < rows.size(); ++k) {
         if (r[k] < 0 || r[k] >= rowEnd) reject(message_id::kSparsityPatternRowIndexInvalid);
         if (c[k] < 0 || c[k] >= columnEnd) reject(message_id::kSparsityPatternColumnIndexInvalid);
     }
 }
+
+// A column's rows as a set of bits, for columns with many rows in a narrow
+// band (a dense block, pairs given twice): marking each row and reading the
+// marks back in order sorts the column and drops its repeats in time
+// proportional to its rows plus its band's width / 64, where a sort costs
+// k log k. The bits live on the stack, so this costs no heap request; they
+// are cleared once, when the first such column is met, and every column
+// clears the words it set.
+class RowBits {
+public:
+    // The widest band, in rows, that the bits can hold.
+    static constexpr std::uint64_t kRows = 64 * 1024;
+
+    // Whether the `count` rows of a column spanning lowest .. highest are
+    // worth marking rather than sorting: a wide enough band and more rows
+    // than the words it takes (a short column is sorted in any case).
+    static bool suits(std::size_t count, Index lowest, Index highest) {
+        const auto band = static_cast<std::uint64_t>(highest - lowest);
+        return count > 32 && band < kRows && band / 64 <= count;
+    }
+
+    // Writes the distinct rows of rows[0 .. count - 1] to out in
+    // increasing order and returns how many; out may be rows itself or lie
+    // before it, since every row is marked before any is written.
+    std::size_t sortDistinct(const Index* rows, std::size_t count, Index lowest, Index highest,
+                             Index* out) {
+        if (!cleared_) {
+            std::fill(std::begin(words_), std::end(words_), std::uint64_t{0});
+            cleared_ = true;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto offset = static_cast<std::uint64_t>(rows[k] - lowest);
+            words_[offset / 64] |= std::uint64_t{1} << (offset % 64);
+        }
+        const auto lastWord = static_cast<std::size_t>(static_cast<std::uint64_t>(highest - lowest) / 64);
+        std::size_t written = 0;
+        for (std::size_t w = 0; w <= lastWord; ++w) {
+            std::uint64_t bits = words_[w];
+            words_[w] = 0;
+            const Index base = lowest + static_cast<Index>(w * 64);
+            while (bits != 0) {
+                out[written++] = base + __builtin_ctzll(bits);
+                bits &= bits - 1;
+            }
+        }
+        return written;
+    }
+
+private:
+    std::uint64_t words_[kRows / 64];
+    bool cleared_ = false;
+};
 
 // Sorts rows[0 .. count - 1] increasingly. A column of a Jacobian holds a
 // handful of rows, often nearly in order (an assembly visits neighbours in
@@ -269,6 +345,34 @@ void sortColumn(Index* rows, std::size_t count) {
         for (; at > 0 && rows[at - 1] > row; --at) rows[at] = rows[at - 1];
         rows[at] = row;
     }
+}
+
+// Sorts rows[0 .. count - 1] and writes each row once to out (which lies at
+// or before rows), returning how many it wrote. Every row is stored and
+// the place advances past it only when it differs from the row before (-1
+// before the first, as no row is), so nothing branches on the rows' values.
+std::size_t sortDistinct(Index* rows, std::size_t count, Index* out, RowBits& bits) {
+    if (count > 32) {
+        Index lowest = rows[0];
+        Index highest = rows[0];
+        for (std::size_t k = 1; k < count; ++k) {
+            lowest = std::min(lowest, rows[k]);
+            highest = std::max(highest, rows[k]);
+        }
+        if (RowBits::suits(count, lowest, highest)) {
+            return bits.sortDistinct(rows, count, lowest, highest, out);
+        }
+    }
+    sortColumn(rows, count);
+    std::size_t written = 0;
+    Index previous = -1;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Index row = rows[k];
+        out[written] = row;
+        written += static_cast<std::size_t>(row != previous);
+        previous = row;
+    }
+    return written;
 }
 
 }  // namespace
@@ -298,22 +402,14 @@ SparsityPattern pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const
 
     // Column by column: sort, then keep each row once, written at the next
     // free place. jc[j + 1] is read before the next column overwrites it.
-    // Every row is stored and the place advances past it only when it
-    // differs from the row before (-1 before the first, as no row is), so
-    // nothing branches on the rows' values.
+    RowBits bits;
     Index write = 0;
     for (std::uint64_t j = 0; j < n; ++j) {
         const Index begin = columnStarts[j];
         const Index end = columnStarts[j + 1];
-        sortColumn(placed + begin, static_cast<std::size_t>(end - begin));
         columnStarts[j] = write;
-        Index previous = -1;
-        for (Index k = begin; k < end; ++k) {
-            const Index row = placed[k];
-            placed[write] = row;
-            write += static_cast<Index>(row != previous);
-            previous = row;
-        }
+        write += static_cast<Index>(sortDistinct(placed + begin, static_cast<std::size_t>(end - begin),
+                                                 placed + write, bits));
     }
     columnStarts[n] = write;
 

@@ -91,7 +91,13 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
     const struct {
         std::uint64_t m, n;
         std::size_t pairs;
-    } shapes[] = {{1, 1, 5}, {3, 4, 40}, {50, 7, 60}, {1000, 1000, 300}, {17, 1, 100}};
+    } shapes[] = {{1, 1, 5},           {3, 4, 40},          {50, 7, 60},
+                  {1000, 1000, 300},   {17, 1, 100},
+                  // wide columns: dense bands, bands about as wide as the
+                  // widest whose rows are marked rather than sorted, and
+                  // rows spread far apart
+                  {1000, 20, 8000},    {65536, 2, 3000},    {65537, 2, 3000},
+                  {200000, 3, 300}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(::testing::Message() << shape.m << "-by-" << shape.n);
         for (int round = 0; round < 20; ++round) {
