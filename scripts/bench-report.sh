@@ -8,8 +8,8 @@
 # CPU pins every program to that core (taskset), so that subject and peer
 # share one core's caches and clock on a shared machine.
 # NOTE replaces the sentence about the run at the foot of the figure (for
-# example to say that the machine was shared). PUBLISH=1 copies the figure and
-# the report into docs/ and the report into README.md.
+# example to say that the machine was shared). PUBLISH=1 copies the figure into
+# docs/ and the report into docs/benchmarks.md.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-build/bench-report}
@@ -21,7 +21,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target bench_dense_kernels bench_patterns bench_heap \
     bench_consumer_o2 bench_consumer_o3
 mkdir -p "$out"
-# One description of the machine for the table, the figure and the README.
+# One description of the machine for the table, the figure and the benchmarks page.
 model=$(grep -m1 '^model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
 isa=$(grep -m1 -o -w -E 'avx512f|avx2' /proc/cpuinfo | sort -u | tr '\n' ' ' || true)
 isa=$(echo "$isa" | sed -e 's/avx2/AVX2/' -e 's/avx512f/AVX-512F/' -e 's/ *$//' -e 's/ /, /g')
@@ -56,5 +56,5 @@ gnuplot -e "datadir='$out'" scripts/bench_plot.gp 2> >(grep -v 'no valid points'
 echo "wrote $out/report.md, $out/throughput.png, $out/heap*.txt, $out/consumer-*.txt and the JSON beside them"
 if [ "${PUBLISH:-0}" = 1 ]; then
     python3 scripts/bench_report.py --publish "$out"
-    echo "copied the figure and the report to docs/ and README.md"
+    echo "copied the figure and the report to docs/ and docs/benchmarks.md"
 fi

@@ -6,8 +6,8 @@ Reads <dir>/dense_kernels.json and <dir>/patterns.json (Google Benchmark
 format) and <dir>/machine.txt (one line describing the machine, written by
 bench-report.sh), keeps the best repetition of every benchmark, and writes
 <dir>/report.md, <dir>/throughput-<kernel>.dat and <dir>/plot-labels.gp for
-the plot. With --publish <dir> it copies a finished run into docs/ and the
-README instead.
+the plot. With --publish <dir> it copies a finished run into docs/ (the
+figure, and the report into docs/benchmarks.md) instead.
 """
 import json
 import pathlib
@@ -219,12 +219,11 @@ BEGIN, END = "<!-- bench-report: begin -->", "<!-- bench-report: end -->"
 
 
 def publish(outdir, root):
-    """Copies the figure and the report into docs/ and the report into the
-    README, between its two markers."""
+    """Copies the figure into docs/ and the report into the benchmarks page,
+    between its two markers."""
     report = (outdir / "report.md").read_text()
-    (root / "docs" / "benchmark-report.md").write_text(report)
     (root / "docs" / "throughput.png").write_bytes((outdir / "throughput.png").read_bytes())
-    readme = root / "README.md"
+    readme = root / "docs" / "benchmarks.md"
     text = readme.read_text()
     if BEGIN not in text or END not in text:
         sys.exit(f"{readme}: the markers {BEGIN} and {END} are missing")

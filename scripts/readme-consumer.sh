@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# A program written from the README alone (tests/readme_consumer/my_solver.cpp:
-# the coordinate builder, the column view, the Tspan accessors, the
-# diagnoses) built and run against the installed package exactly as the
-# README's pkg-config example says: the block after the "pkg-config example"
-# marker in README.md is run as written, with its prefix replaced by a
-# scratch prefix outside the system's directories (build/readme-consumer/
-# prefix) and my_solver.cpp by the program's path. Its output is checked.
+# A program written from the README and its pages alone
+# (tests/readme_consumer/my_solver.cpp: the coordinate builder, the column
+# view, the Tspan accessors, the diagnoses) built and run against the
+# installed package exactly as the pkg-config example says: the block after
+# the "pkg-config example" marker in docs/platforms.md is run as written, with
+# its prefix replaced by a scratch prefix outside the system's directories
+# (build/readme-consumer/prefix) and my_solver.cpp by the program's path. Its
+# output is checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh build
@@ -19,12 +20,13 @@ cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$out/build" -j4 >/dev/null
 cmake --install "$out/build" --prefix "$prefix" >/dev/null
 
-# The README's block, the first ```sh block after the marker.
+# The page's block, the first ```sh block after the marker.
+page=docs/platforms.md
 block=$(awk '/<!-- pkg-config example/ { armed = 1; next }
              armed && /^```sh/ { inside = 1; next }
              inside && /^```/ { exit }
-             inside { print }' README.md)
-[ -n "$block" ] || { echo "readme-consumer: no pkg-config example in README.md" >&2; exit 1; }
+             inside { print }' "$page")
+[ -n "$block" ] || { echo "readme-consumer: no pkg-config example in $page" >&2; exit 1; }
 grep -q '^prefix=' <<<"$block" || { echo "readme-consumer: the example sets no prefix" >&2; exit 1; }
 source=$PWD/tests/readme_consumer/my_solver.cpp
 script=$(sed -e "s|^prefix=.*|prefix=$prefix|" -e "s|my_solver\\.cpp|$source|" <<<"$block")
@@ -52,4 +54,4 @@ for line in "${expected[@]}"; do
 done
 runs=$(grep -c '^jacobian:' "$out/output.txt")
 [ "$runs" -eq 2 ] || { echo "readme-consumer: the program ran $runs times, not twice" >&2; exit 1; }
-echo "readme-consumer: the README's pkg-config example built and ran the README-only program from $prefix"
+echo "readme-consumer: the pkg-config example of $page built and ran the README-only program from $prefix"

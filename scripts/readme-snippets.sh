@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
-# Compiles and runs every ```cpp block of README.md against the installed
-# package (./install, built and installed here when missing). A block with its
-# own `int main` is compiled whole; in any other, the leading #include, using
-# and blank lines stay at file scope and the rest becomes the body of main.
-#   scripts/readme-snippets.sh [markdown file, default README.md]
+# Compiles and runs every ```cpp block of README.md and of the pages in docs/
+# against the installed package (./install, built and installed here when
+# missing). A block with its own `int main` is compiled whole; in any other,
+# the leading #include, using and blank lines stay at file scope and the rest
+# becomes the body of main.
+#   scripts/readme-snippets.sh [markdown file...]   (default README.md docs/*.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-readme=${1:-README.md}
+if [ $# -gt 0 ]; then pages=("$@"); else pages=(README.md docs/*.md); fi
 scripts/setup-debian.sh build
 prefix="$PWD/install"
 if [ ! -f "$prefix/lib/pkgconfig/simulation_base_types.pc" ]; then
@@ -21,10 +22,11 @@ out=build/readme-snippets
 rm -rf "$out"
 mkdir -p "$out"
 
-# One file per block: snippet-<n>.cpp, wrapped as described above.
-awk -v out="$out" '
+# One file per block: <page>-<n>.cpp, wrapped as described above.
+for page in "${pages[@]}"; do
+awk -v out="$out" -v name="$(basename "$page" .md)" '
     function flush(   i, head) {
-        file = sprintf("%s/snippet-%d.cpp", out, count)
+        file = sprintf("%s/%s-%d.cpp", out, name, count)
         if (whole) { for (i = 1; i <= n; ++i) print lines[i] > file }
         else {
             head = 1
@@ -38,13 +40,14 @@ awk -v out="$out" '
     /^```cpp[[:space:]]*$/ { inside = 1; n = 0; whole = 0; ++count; next }
     inside && /^```/ { inside = 0; flush(); next }
     inside { lines[++n] = $0; if ($0 ~ /int main[[:space:]]*\(/) whole = 1 }
-' "$readme"
+' "$page"
+done
 
 export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
 read -r -a flags <<<"$(pkg-config --cflags --libs simulation_base_types)"
 shopt -s nullglob
-snippets=("$out"/snippet-*.cpp)
-[ ${#snippets[@]} -gt 0 ] || { echo "no cpp blocks in $readme" >&2; exit 1; }
+snippets=("$out"/*.cpp)
+[ ${#snippets[@]} -gt 0 ] || { echo "no cpp blocks in ${pages[*]}" >&2; exit 1; }
 for snippet in "${snippets[@]}"; do
     program=${snippet%.cpp}
     # Warnings fail a snippet, except for the values a tour names and leaves unused.
@@ -52,4 +55,4 @@ for snippet in "${snippets[@]}"; do
         -Wno-unused-but-set-variable "$snippet" "${flags[@]}" -Wl,-rpath,"$prefix/lib" -o "$program"
     "$program"
 done
-echo "readme-snippets: ${#snippets[@]} blocks of $readme compiled and ran"
+echo "readme-snippets: ${#snippets[@]} blocks of ${pages[*]} compiled and ran"

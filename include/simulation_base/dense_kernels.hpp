@@ -28,6 +28,11 @@
 /// and dvinv. dvdot and dvnrm2 add in index order into one accumulator and so
 /// cost one floating-point add latency per element (about 1 ns), several
 /// times the time of a reordered sum; dvpow costs one call of pow per element.
+///
+/// \par Defaults
+/// An entry below states what differs from these: a function has no
+/// precondition and makes no heap request, and one declared noexcept never
+/// throws.
 #ifndef SIMULATION_BASE_DENSE_KERNELS_HPP
 #define SIMULATION_BASE_DENSE_KERNELS_HPP
 
@@ -41,62 +46,57 @@ namespace simulation_base {
 ///
 /// For callers that find two operands of different lengths, as the
 /// two-operand kernels do.
-/// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         and four empty arguments, always.
-/// \remark Cost: no heap request (the identifier is not copied); constant time.
+/// \remark Cost: constant time; the identifier is not copied.
 [[noreturn]] SIMULATION_BASE_EXPORT void throwInconsistentSizeException();
 
 /// Element-wise division into y: y[i] = x[i] / y[i] for every i.
 ///
 /// A zero divisor gives a signed infinity, 0/0 a NaN.
-/// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         when x.size() != y.size(), before any element is touched.
-/// \remark Cost: one pass, bound by the divider; no heap request.
+/// \remark Cost: one pass, bound by the divider.
 SIMULATION_BASE_EXPORT void dvdiv(const FixedVector<double>& x, FixedVector<double>& y);
 
 /// Element-wise reciprocal in place: x[i] = 1.0 / x[i] for every i.
-/// \pre none. Never throws.
-/// \remark Cost: one pass, bound by the divider; no heap request.
+/// Never throws.
+/// \remark Cost: one pass, bound by the divider.
 SIMULATION_BASE_EXPORT void dvinv(FixedVector<double>& x);
 
 /// Element-wise power in place: x[i] = pow(x[i], p) for every i, with the C library's pow.
-/// \pre none. Never throws.
-/// \remark Cost: one call of pow per element; no heap request.
+/// Never throws.
+/// \remark Cost: one call of pow per element.
 SIMULATION_BASE_EXPORT void dvpow(FixedVector<double>& x, double p);
 
 /// Element-wise absolute value in place: the sign bit of each x[i] cleared.
 ///
 /// As fabs does; NaN payloads are kept.
-/// \pre none. Never throws.
-/// \remark Cost: one pass, bound by memory bandwidth; no heap request.
+/// Never throws.
+/// \remark Cost: one pass, bound by memory bandwidth.
 SIMULATION_BASE_EXPORT void dvabs(FixedVector<double>& x);
 
 /// Element-wise maximum into y: y[i] = x[i] where x[i] > y[i].
 ///
 /// Under IEEE ordering; otherwise y[i] stays. A NaN on either side leaves
 /// y[i] unchanged; so does x[i] = +0.0 over y[i] = -0.0.
-/// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         when x.size() != y.size(), before any element is touched.
-/// \remark Cost: one pass, bound by memory bandwidth; no heap request.
+/// \remark Cost: one pass, bound by memory bandwidth.
 SIMULATION_BASE_EXPORT void dvmax(const FixedVector<double>& x, FixedVector<double>& y);
 
 /// Scaled addition into y: y[i] = (a * x[i]) + y[i] for every i.
 ///
 /// The product is rounded before the addition (never a fused multiply-add).
-/// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         when x.size() != y.size(), before any element is touched.
-/// \remark Cost: one pass, bound by memory bandwidth; no heap request.
+/// \remark Cost: one pass, bound by memory bandwidth.
 SIMULATION_BASE_EXPORT void dvaxpy(double a, const FixedVector<double>& x, FixedVector<double>& y);
 
 /// The dot product, summed in index order into one accumulator.
 ///
 /// s = +0.0; s = s + x[i] * y[i] for i = 0 to n - 1 in order; returns s.
 /// A NaN in either operand makes the result NaN.
-/// \pre none.
 /// \throws vantor::MessageException with message_id::kFixedVectorInconsistentSize
 ///         when x.size() != y.size(), before any element is touched.
 /// \remark Cost: one floating-point add latency per element (the sum is
@@ -104,8 +104,8 @@ SIMULATION_BASE_EXPORT void dvaxpy(double a, const FixedVector<double>& x, Fixed
 SIMULATION_BASE_EXPORT double dvdot(const FixedVector<double>& x, const FixedVector<double>& y);
 
 /// The Euclidean norm, sqrt(dvdot(x, x)), unscaled: +inf when a square overflows.
-/// \pre none. Never throws.
-/// \remark Cost: as dvdot, plus one square root; no heap request.
+/// Never throws.
+/// \remark Cost: as dvdot, plus one square root.
 SIMULATION_BASE_EXPORT double dvnrm2(const FixedVector<double>& x);
 
 /// \brief The infinity norm as specified: NaN elements are passed over.
@@ -125,9 +125,9 @@ SIMULATION_BASE_EXPORT double dvnrm2(const FixedVector<double>& x);
 /// \endcode
 /// (dvdot(delta, delta) is also +inf when a square overflows, never NaN
 /// for finite elements.)
-/// \pre none; never throws.
+/// Never throws.
 /// \remark Cost: one pass when x holds no NaN; with a NaN, a second look at the
-/// elements after the last NaN. No heap request.
+/// elements after the last NaN.
 SIMULATION_BASE_EXPORT double dvnrminf(const FixedVector<double>& x);
 
 }  // namespace simulation_base

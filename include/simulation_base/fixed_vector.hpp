@@ -20,6 +20,11 @@
 /// memory speed whatever flags the caller compiles with, where the standard
 /// vector's element-by-element loops would run at the caller's flags (scalar
 /// at GCC's -O2).
+///
+/// \par Defaults
+/// An entry below states what differs from these: a function has no
+/// precondition and makes no heap request, and one declared noexcept never
+/// throws.
 #ifndef SIMULATION_BASE_FIXED_VECTOR_HPP
 #define SIMULATION_BASE_FIXED_VECTOR_HPP
 
@@ -253,7 +258,7 @@ public:
 
     ///@{
     /// \brief Stateless: nothing to initialise or copy.
-    /// \pre none. \remark Cost: constant time; no heap request; never throws.
+    /// \remark Cost: constant time.
     constexpr aligned_allocator() noexcept = default;
     template <class U>  // implicit by design, as for every allocator
     constexpr aligned_allocator(const aligned_allocator<U>&) noexcept {}  // NOLINT
@@ -262,14 +267,13 @@ public:
     /// The largest element count: the largest size_t divided by sizeof(T),
     /// so count * sizeof(T) never overflows. Computed on first use per element
     /// type and kept.
-    /// \pre none. \remark Cost: constant time; no heap request; never throws.
+    /// \remark Cost: constant time.
     size_type max_size() const noexcept {
         static const size_type limit = std::numeric_limits<size_type>::max() / sizeof(T);
         return limit;
     }
 
     /// A block for `count` elements; nullptr, without a heap call, for 0.
-    /// \pre none.
     /// \throws boost::exception_detail::clone_impl<vantor::bad_alloc_impl>
     ///         (vantor::bad_alloc(), a std::bad_alloc) when count exceeds
     ///         max_size(), without a heap request, or when the heap has no block.
@@ -286,7 +290,7 @@ public:
     /// Gives a block back to the heap; a null block is ignored. The count is
     /// not needed: the heap knows its blocks.
     /// \pre block is null or came from allocate() of an aligned_allocator.
-    /// \remark Cost: one release to the heap; none for a null block. Never throws.
+    /// \remark Cost: one release to the heap; none for a null block.
     void deallocate(T* block, size_type /*count*/) noexcept {
         if (block != nullptr) vantor::aligned_heap::get_instance()->release(block);
     }
@@ -294,14 +298,14 @@ public:
     /// Leaves the element at `element` as the block holds it: FixedVector
     /// obtains blocks for raw-storage elements this way and writes them
     /// itself. Every other construction is the standard one (placement new).
-    /// \pre none. \remark Cost: nothing at all. Never throws.
+    /// \remark Cost: nothing at all.
     template <class U>
     void construct(U* /*element*/, detail::LeaveUninitialized) noexcept {}
 };
 
 ///@{
 /// \brief All aligned allocators are equal: a block from one is released by any other.
-/// \pre none. \remark Cost: constant time; no heap request. Never throws.
+/// \remark Cost: constant time.
 template <class T, class U>
 constexpr bool operator==(const aligned_allocator<T>&, const aligned_allocator<U>&) noexcept {
     return true;
@@ -399,7 +403,6 @@ public:
     ///@}
 
     /// `count` copies of `value`, filled from index 0 upwards.
-    /// \pre none.
     /// \throws std::length_error ("vector<T> too long") when count > max_size(),
     ///         before any heap request.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
@@ -432,7 +435,6 @@ public:
     /// A vector holding `values`, in order: `FixedVector<double>::of({1.0, 2.0})`.
     /// Named, so that braces keep meaning count and value for callers who
     /// rely on them. Returned by value and built in place: no copy.
-    /// \pre none.
     /// \throws std::length_error, std::bad_alloc as the range constructor.
     /// \remark Cost: one heap request of values.size() * sizeof(T) bytes (none for
     /// an empty list) and one pass over the values.
@@ -453,7 +455,6 @@ public:
     }
 
     /// A deep copy in a block of its own.
-    /// \pre none.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block.
     /// \remark Cost: one heap request of size() * sizeof(T) bytes (none for an empty
@@ -463,7 +464,6 @@ public:
     /// Copy-and-swap: the new block is obtained before the old one is
     /// released, so when the copy fails the target is unchanged (strong
     /// guarantee). Self-assignment does nothing and allocates nothing.
-    /// \pre none.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc() when the
     ///         heap has no block; the target is unchanged.
     /// \remark Cost: one heap request of other.size() * sizeof(T) bytes (none for an
@@ -478,7 +478,7 @@ public:
     }
 
     /// Destroys the elements and releases the block.
-    /// \pre none. \remark Cost: one release to the heap (none when empty);
+    /// \remark Cost: one release to the heap (none when empty);
     /// never throws.
     ~FixedVector() {
         if constexpr (detail::kStorageInLibrary<T>) {
@@ -487,13 +487,12 @@ public:
     }
 
     /// Exchanges lengths, elements and blocks; no copy, no heap call.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     void swap(FixedVector& other) noexcept { data_.swap(other.data_); }
 
     /// Stores `value` in every element, from index 0 upwards; no heap call.
-    /// \pre none.
     /// \throws any exception that assigning a T throws; arithmetic types never throw.
-    /// \remark Cost: O(size()) time; no heap request.
+    /// \remark Cost: O(size()) time.
     void fill(const T& value) {
         if constexpr (detail::kRawStorage<T>) {
             detail::fillRaw(data_.data(), data_.size(), value);
@@ -503,19 +502,19 @@ public:
     }
 
     /// The number of elements, fixed at construction.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     size_type size() const noexcept { return data_.size(); }
     /// True when size() is 0; such a vector holds no block.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     bool empty() const noexcept { return data_.empty(); }
     /// The largest count a vector of T can be built with: the allocator's max_size().
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     size_type max_size() const noexcept { return allocator_type().max_size(); }
 
     ///@{
     /// \brief Element `index`, by reference.
     /// \pre index < size(); not tested.
-    /// \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     T& operator[](size_type index) noexcept { return data_[index]; }
     const T& operator[](size_type index) const noexcept { return data_[index]; }
     ///@}
@@ -523,7 +522,7 @@ public:
     ///@{
     /// \brief The first or the last element, by reference.
     /// \pre !empty(); not tested.
-    /// \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     T& front() noexcept { return data_.front(); }
     const T& front() const noexcept { return data_.front(); }
     T& back() noexcept { return data_.back(); }
@@ -533,14 +532,14 @@ public:
     ///@{
     /// \brief The block's address; nullptr when empty.
     ///
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     T* data() noexcept { return data_.data(); }
     const T* data() const noexcept { return data_.data(); }
     ///@}
 
     ///@{
     /// \brief Pointers to the first element and one past the last; equal when empty.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     iterator begin() noexcept { return data(); }
     iterator end() noexcept { return data() + size(); }
     const_iterator begin() const noexcept { return data(); }
@@ -640,7 +639,7 @@ private:
 /// True when the lengths are equal and the elements are equal pair by pair,
 /// compared from index 0 upwards and stopping at the first difference.
 /// Vectors of different lengths are unequal without any element being read.
-/// \pre none. \remark Cost: O(size()) time at most; no heap request. Never throws
+/// \remark Cost: O(size()) time at most. Never throws
 /// for arithmetic types.
 template <class T>
 bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
@@ -648,7 +647,7 @@ bool operator==(const FixedVector<T>& a, const FixedVector<T>& b) {
 }
 
 /// The negation of a == b.
-/// \pre none. \remark Cost: as operator==; never throws for arithmetic types.
+/// \remark Cost: as operator==; never throws for arithmetic types.
 template <class T>
 bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
     return !(a == b);
@@ -657,7 +656,7 @@ bool operator!=(const FixedVector<T>& a, const FixedVector<T>& b) {
 /// a.swap(b): no copy, no heap call. Found by argument-dependent lookup, so
 /// `using std::swap; swap(a, b);` and the standard algorithms pick it.
 /// This, not std::move, hands a vector's block over (a move copies).
-/// \pre none. \remark Cost: constant time; no heap request. Never throws.
+/// \remark Cost: constant time.
 template <class T>
 void swap(FixedVector<T>& a, FixedVector<T>& b) noexcept {
     a.swap(b);

@@ -11,6 +11,11 @@
 ///   SparsityPattern a(3, 2, ir, jc);      // throws vantor::MessageException if malformed
 ///   SparsityPattern j = combine_pattern_eye(a);
 /// \endcode
+///
+/// \par Defaults
+/// An entry below states what differs from these: a function has no
+/// precondition and makes no heap request, and one declared noexcept never
+/// throws.
 #ifndef SIMULATION_BASE_SPARSITY_PATTERN_HPP
 #define SIMULATION_BASE_SPARSITY_PATTERN_HPP
 
@@ -90,26 +95,26 @@ public:
     public:
         /// The rows [first, last) of ir.
         /// \pre [first, last) lies in one pattern's ir.
-        /// \remark Cost: constant time; never throws.
+        /// \remark Cost: constant time.
         constexpr ColumnRows(const std::int64_t* first, const std::int64_t* last) noexcept
             : begin_(first), end_(last) {}
         /// A pointer to the column's first row.
-        /// \pre none. \remark Cost: constant time; never throws.
+        /// \remark Cost: constant time.
         constexpr const std::int64_t* begin() const noexcept { return begin_; }
         /// A pointer one past the column's last row; begin() for an empty column.
-        /// \pre none. \remark Cost: constant time; never throws.
+        /// \remark Cost: constant time.
         constexpr const std::int64_t* end() const noexcept { return end_; }
         /// The number of rows in the column, jc[j + 1] - jc[j].
-        /// \pre none. \remark Cost: constant time; never throws.
+        /// \remark Cost: constant time.
         constexpr std::size_t size() const noexcept {
             return static_cast<std::size_t>(end_ - begin_);
         }
         /// True when the column holds no row.
-        /// \pre none. \remark Cost: constant time; never throws.
+        /// \remark Cost: constant time.
         constexpr bool empty() const noexcept { return begin_ == end_; }
         /// The k-th row of the column, counted from 0.
         /// \pre k < size(); not tested.
-        /// \remark Cost: constant time; never throws.
+        /// \remark Cost: constant time.
         constexpr std::int64_t operator[](std::size_t k) const noexcept { return begin_[k]; }
 
     private:
@@ -146,7 +151,7 @@ public:
         /// and into ir for a row fault (table above), or kNone.
         std::uint64_t position;
         /// True when there is no fault: the constructor would succeed.
-        /// \pre none. \remark Cost: constant time; never throws.
+        /// \remark Cost: constant time.
         constexpr bool valid() const noexcept { return identifier == nullptr; }
     };
 
@@ -156,8 +161,7 @@ public:
     /// fault lies. The constructor runs this very code on its copies, so the
     /// two never disagree. Storage errors are no part of it: the
     /// constructor's copies may still fail where this finds no fault.
-    /// \pre none. Never throws.
-    /// \remark Cost: the constructor's tests, O(n + nnz) time; no heap request, no copy.
+    /// \remark Cost: the constructor's tests, O(n + nnz) time, no copy.
     static Diagnosis diagnose(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& ir,
                               const FixedVector<std::int64_t>& jc) noexcept;
 
@@ -206,7 +210,6 @@ public:
         : SparsityPattern(detail::dimension(m), detail::dimension(n), ir, jc) {}
 
     /// A deep copy; the source is trusted and not validated again.
-    /// \pre none.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
     /// \remark Cost: two heap requests (ir, then jc; none for an empty ir);
     /// O(nzmax + n) time.
@@ -217,7 +220,6 @@ public:
     /// Both copies are made before any field changes, so a failed copy
     /// leaves the target exactly as it was. Self-assignment does nothing and
     /// allocates nothing.
-    /// \pre none.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc(); the
     ///         target is unchanged.
     /// \remark Cost: two heap requests, then two releases of the old vectors;
@@ -225,32 +227,32 @@ public:
     SparsityPattern& operator=(const SparsityPattern& other);
 
     /// Releases ir and jc.
-    /// \pre none. \remark Cost: two releases at most; never throws.
+    /// \remark Cost: two releases at most; never throws.
     ~SparsityPattern();
 
     /// Exchanges the two patterns, every field, without a copy: no heap
     /// request, constant time. Also as the free swap(a, b), which
     /// argument-dependent lookup finds.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     void swap(SparsityPattern& other) noexcept;
 
     /// True when nnz > 0 and nnz equals the exact product m * n.
-    /// \pre none. \remark Cost: constant time, no copies; never throws.
+    /// \remark Cost: constant time, no copies.
     bool isFull() const noexcept;
-    /// The number of rows. \pre none. \remark Cost: constant time; never throws.
+    /// The number of rows. \remark Cost: constant time.
     std::uint64_t m() const noexcept;
-    /// The number of columns. \pre none. \remark Cost: constant time; never throws.
+    /// The number of columns. \remark Cost: constant time.
     std::uint64_t n() const noexcept;
     /// The length of ir: the capacity for row indices, fixed at construction.
-    /// \pre none. \remark Cost: constant time; never throws.
+    /// \remark Cost: constant time.
     std::uint64_t nzmax() const noexcept;
     /// The number of nonzero positions, jc[n].
-    /// \pre none. \remark Cost: constant time; never throws.
+    /// \remark Cost: constant time.
     std::uint64_t nnz() const noexcept;
     ///@{
     /// \brief The pattern's own vectors, by reference; they live as long as the
     /// pattern, and an assignment to the pattern changes what they show.
-    /// \pre none. \remark Cost: constant time, no copy; never throws.
+    /// \remark Cost: constant time, no copy.
     const FixedVector<std::int64_t>& ir() const noexcept;
     const FixedVector<std::int64_t>& jc() const noexcept;
     ///@}
@@ -259,7 +261,7 @@ public:
     ///
     /// The view covers ir[jc[j]] to ir[jc[j + 1] - 1].
     /// \pre j < n(); not tested.
-    /// \remark Cost: constant time, no heap request; never throws.
+    /// \remark Cost: constant time.
     ColumnRows rows(std::uint64_t j) const noexcept {
         const std::int64_t* const first = ir_.data();
         return ColumnRows(first + jc_[j], first + jc_[j + 1]);
@@ -277,14 +279,14 @@ private:
 ///@{
 /// \brief Compares, stopping at the first difference: the full flags, m, n, nzmax,
 /// nnz, then ir entry by entry (spare entries included), then jc.
-/// \pre none. \remark Cost: O(nzmax + n) time at most; no heap request; never throws.
+/// \remark Cost: O(nzmax + n) time at most; never throws.
 SIMULATION_BASE_EXPORT bool operator==(const SparsityPattern& a, const SparsityPattern& b);
 SIMULATION_BASE_EXPORT bool operator!=(const SparsityPattern& a, const SparsityPattern& b);
 ///@}
 
 /// a.swap(b): no copy, no heap request. Found by argument-dependent lookup;
 /// this, not std::move, hands a pattern's storage over.
-/// \pre none. \remark Cost: constant time; no heap request. Never throws.
+/// \remark Cost: constant time.
 SIMULATION_BASE_EXPORT void swap(SparsityPattern& a, SparsityPattern& b) noexcept;
 
 /// \name Builders
@@ -298,7 +300,6 @@ SIMULATION_BASE_EXPORT void swap(SparsityPattern& a, SparsityPattern& b) noexcep
 ///@{
 
 /// \brief The m-by-n pattern without entries: jc all zeros; never full.
-/// \pre none.
 /// \throws std::length_error when n + 1 does not fit in 64 bits.
 /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
 /// \remark Cost: heap requests: jc (n + 1 entries), then the constructor's copy of
@@ -307,7 +308,6 @@ SIMULATION_BASE_EXPORT SparsityPattern zero_pattern(std::uint64_t m, std::uint64
 
 /// The m-by-n pattern of all m * n entries, column j listing rows 0 to m - 1.
 /// Full when m >= 1 and n >= 1; equal to zero_pattern(m, n) otherwise.
-/// \pre none.
 /// \throws std::length_error when m * n or n + 1 does not fit in 64 bits.
 /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
 /// \remark Cost: heap requests: ir (m * n), jc (n + 1), then the constructor's
@@ -315,7 +315,6 @@ SIMULATION_BASE_EXPORT SparsityPattern zero_pattern(std::uint64_t m, std::uint64
 SIMULATION_BASE_EXPORT SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n);
 
 /// The n-by-n pattern of the main diagonal; full only for n = 1.
-/// \pre none.
 /// \throws std::length_error when n exceeds the longest vector.
 /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
 /// \remark Cost: heap requests: ir (n), jc (n + 1), then the constructor's
@@ -326,7 +325,6 @@ SIMULATION_BASE_EXPORT SparsityPattern eye_pattern(std::uint64_t n);
 ///
 /// Column j holds, in increasing order, every row that column j of a or of b
 /// holds; columns of b beyond a.n() take no part.
-/// \pre none.
 /// \throws vantor::MessageException with kSparsityPatternInconsistentDimensions
 ///         when b.m() != a.m() or b.n() < a.n(), before any heap request.
 /// \throws std::length_error when the marker array of a.m() entries exceeds
@@ -346,10 +344,11 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a
 
 /// The union of a and its main diagonal, with the dimensions of a.
 ///
-/// The diagonal entries are (j, j) for j = 0 to a.n() - 1. A full a gives full_pattern(a.m(),
-/// a.n()); otherwise this is combine_patterns(a, eye_pattern(a.m())), the identity pattern being
-/// built first and released on every path. \pre none. \throws vantor::MessageException with
-/// kSparsityPatternInconsistentDimensions
+/// The diagonal entries are (j, j) for j = 0 to a.n() - 1. A full a gives
+/// full_pattern(a.m(), a.n()); otherwise this is combine_patterns(a,
+/// eye_pattern(a.m())), the identity pattern being built first and released
+/// on every path.
+/// \throws vantor::MessageException with kSparsityPatternInconsistentDimensions
 ///         when a is not full and a.n() > a.m() (after building the identity).
 /// \throws std::length_error, std::bad_alloc the builders' storage errors.
 /// \remark Cost: the identity has a.m() entries whatever a.n() is, and it and its
@@ -358,8 +357,10 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_patterns(const SparsityPattern& a
 SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern& a);
 
 /// The m-by-n pattern of the positions (rows[k], cols[k]) for every k, the
-/// pairs in any order, a pair given more than once taken once. This is how a Jacobian's structure
-/// usually arrives: one pair per coupling, as the assembly meets it. \code{.cpp}
+/// pairs in any order, a pair given more than once taken once. This is how a
+/// Jacobian's structure usually arrives: one pair per coupling, as the
+/// assembly meets it.
+/// \code{.cpp}
 ///   SparsityPattern p = pattern_from_coordinates(3, 2,
 ///       FixedVector<std::int64_t>::of({2, 0, 1, 2}), FixedVector<std::int64_t>::of({0, 0, 1, 0}));
 ///   // column 0: rows 0, 2; column 1: row 1

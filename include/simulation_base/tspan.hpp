@@ -25,6 +25,11 @@
 /// A span is validated once, when it is built; afterwards its points change
 /// only by assigning another span. Every point reads back with the bits the
 /// caller passed, signed zeros and NaN payloads included.
+///
+/// \par Defaults
+/// An entry below states what differs from these: a function has no
+/// precondition and makes no heap request, and one declared noexcept never
+/// throws.
 #ifndef SIMULATION_BASE_TSPAN_HPP
 #define SIMULATION_BASE_TSPAN_HPP
 
@@ -67,7 +72,7 @@ public:
         /// The index of the point that ends the failing step, or kNone.
         std::uint64_t index;
         /// True when there is no fault: the constructor would succeed.
-        /// \pre none. \remark Cost: constant time; never throws.
+        /// \remark Cost: constant time.
         constexpr bool valid() const noexcept { return identifier == nullptr; }
     };
 
@@ -76,8 +81,7 @@ public:
     /// (nullptr when it would succeed) and the index of the point at fault.
     /// The constructor runs this very code on its copy, so the two never
     /// disagree. Storage errors are no part of it.
-    /// \pre none. Never throws.
-    /// \remark Cost: one forward pass, O(n); no heap request, no copy.
+    /// \remark Cost: one forward pass, O(n), no copy.
     static Diagnosis diagnose(const FixedVector<double>& timePoints) noexcept;
 
     /// Copies timePoints, then validates the copy.
@@ -110,7 +114,6 @@ public:
     ///
     /// Any pair but an equal one is a span, NaNs included: the same span, or
     /// the same rejection, as the vector constructor gives for [t0, tf].
-    /// \pre none.
     /// \throws vantor::MessageException with kTspanTimePointsNotUnique when
     ///         t0 == tf (+0.0 and -0.0 included).
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
@@ -120,7 +123,6 @@ public:
     /// The points +0.0, tf: the same as Tspan(0.0, tf).
     ///
     /// Explicit: `Tspan s = 5.0;` does not compile, `Tspan s(5.0);` does.
-    /// \pre none.
     /// \throws vantor::MessageException with kTspanTimePointsNotUnique when
     ///         tf == 0.0 (-0.0 included).
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
@@ -128,7 +130,6 @@ public:
     explicit Tspan(double tf);
 
     /// Deep copy, the same bits in storage of its own; not validated again.
-    /// \pre none.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
     /// \remark Cost: one heap request of size() * 8 bytes; O(size()) time.
     Tspan(const Tspan& other);
@@ -137,7 +138,6 @@ public:
     /// then replaces the target's; the old storage is released last. When the
     /// copy fails the target is unchanged. Self-assignment does nothing and
     /// allocates nothing. Not validated again.
-    /// \pre none.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc(); the
     ///         target is unchanged.
     /// \remark Cost: one heap request of other.size() * 8 bytes (none for
@@ -145,18 +145,18 @@ public:
     Tspan& operator=(const Tspan& other);
 
     /// Releases the points.
-    /// \pre none. \remark Cost: one release; never throws.
+    /// \remark Cost: one release; never throws.
     ~Tspan();
 
     /// Exchanges the points of the two spans without a copy: no heap request,
     /// constant time. Also as the free swap(a, b), found by argument-dependent
     /// lookup.
-    /// \pre none. \remark Cost: constant time; no heap request. Never throws.
+    /// \remark Cost: constant time.
     void swap(Tspan& other) noexcept;
 
     ///@{
     /// \brief The first and last points.
-    /// \pre none. \remark Cost: constant time, no heap call; never throws.
+    /// \remark Cost: constant time.
     double first() const noexcept;
     double last() const noexcept;
     ///@}
@@ -164,31 +164,31 @@ public:
     ///
     /// -1.0 also for a NaN end, and for ends that compare equal (possible only
     /// around an interior NaN, [0, NaN, 0]).
-    /// \pre none. \remark Cost: constant time; never throws.
+    /// \remark Cost: constant time.
     double direction() const noexcept;
     /// The distance, last() - first() with its sign bit cleared.
     ///
     /// NaN for a NaN end, +inf when the difference overflows or an end is
     /// infinite; never a negative value or a NaN with the sign bit set.
-    /// \pre none. \remark Cost: constant time; never throws.
+    /// \remark Cost: constant time.
     double distance() const noexcept;
 
     /// The number of points, at least 2.
-    /// \pre none. \remark Cost: constant time; never throws.
+    /// \remark Cost: constant time.
     std::size_t size() const noexcept { return timePoints_.size(); }
     /// Point i, with the bits it was built with.
     /// \pre i < size(); not tested.
-    /// \remark Cost: constant time; never throws.
+    /// \remark Cost: constant time.
     double operator[](std::size_t i) const noexcept { return timePoints_[i]; }
     /// The points, read-only; never null.
     ///
     /// Valid until the span is assigned or swapped.
-    /// \pre none. \remark Cost: constant time; never throws.
+    /// \remark Cost: constant time.
     const double* data() const noexcept { return timePoints_.data(); }
     ///@{
     /// \brief Read-only pointers to the first point and one past the last:
     /// `for (double t : span)`.
-    /// \pre none. \remark Cost: constant time; never throws.
+    /// \remark Cost: constant time.
     const double* begin() const noexcept { return timePoints_.begin(); }
     const double* end() const noexcept { return timePoints_.end(); }
     ///@}
@@ -198,7 +198,7 @@ public:
     /// A reference to the span's own vector, never a
     /// copy, valid for the life of the span. Assignment to the span replaces the storage
     /// behind it: element addresses taken before it are not valid afterwards.
-    /// \pre none. \remark Cost: constant time, no copy; never throws.
+    /// \remark Cost: constant time, no copy.
     operator const FixedVector<double>&() const noexcept;  // NOLINT: implicit by design
 
 private:
@@ -207,7 +207,7 @@ private:
 
 /// a.swap(b): no copy, no heap request. Found by argument-dependent lookup;
 /// this, not std::move, hands a span's storage over.
-/// \pre none. \remark Cost: constant time; no heap request. Never throws.
+/// \remark Cost: constant time.
 SIMULATION_BASE_EXPORT void swap(Tspan& a, Tspan& b) noexcept;
 
 }  // namespace simulation_base
