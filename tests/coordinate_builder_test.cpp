@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <limits>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "coordinate_files.hpp"
 #include "expectations.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "test_values.hpp"
@@ -125,6 +128,37 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
             EXPECT_EQ(fromPairs(shape.m, shape.n, shuffledRows, shuffledCols), want);
         }
     }
+}
+
+// Matrices that no one here wrote, as Debian ships them (r-cran-matrix):
+// each file's pairs give the pattern of the model, and its union with the
+// diagonal adds exactly the diagonal; one matrix in both formats gives one
+// pattern; the file with a zero index is refused for its row.
+TEST(PatternFromCoordinates, RealMatricesFromFiles) {
+    const std::filesystem::path dir = SIMULATION_BASE_MATRIX_FILES;
+    if (!std::filesystem::exists(dir / "wrong.mtx")) {
+        GTEST_SKIP() << "no matrix files in " << dir.string()
+                     << " (Debian's r-cran-matrix; scripts/setup-debian.sh test installs it)";
+    }
+    const auto patternOfFile = [&](const char* name) {
+        const auto file = simulation_base::testing::readCoordinates((dir / name).string());
+        return pattern_from_coordinates(file.m, file.n, indices(file.rows), indices(file.cols));
+    };
+    for (const char* name : {"jgl009.mtx", "lund_a.mtx", "pores_1.mtx", "lund_a.rsa", "utm300.rua"}) {
+        SCOPED_TRACE(name);
+        const auto file = simulation_base::testing::readCoordinates((dir / name).string());
+        ASSERT_GT(file.rows.size(), 0u);
+        std::set<std::pair<std::int64_t, std::int64_t>> pairs;
+        for (std::size_t k = 0; k < file.rows.size(); ++k) pairs.emplace(file.cols[k], file.rows[k]);
+        const SparsityPattern p = patternOfFile(name);
+        EXPECT_EQ(p, modelPattern(file.m, file.n, pairs));
+        for (std::uint64_t j = 0; j < file.n && j < file.m; ++j) {
+            pairs.emplace(static_cast<std::int64_t>(j), static_cast<std::int64_t>(j));
+        }
+        EXPECT_EQ(simulation_base::combine_pattern_eye(p), modelPattern(file.m, file.n, pairs));
+    }
+    EXPECT_EQ(patternOfFile("lund_a.mtx"), patternOfFile("lund_a.rsa"));
+    EXPECT_THROWS_MESSAGE(patternOfFile("wrong.mtx"), id::kSparsityPatternRowIndexInvalid);
 }
 
 // Refused before any heap request, the first faulty pair deciding and its

@@ -7,6 +7,7 @@
 
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
+#include "simulation_base/sparsity_pattern.hpp"
 
 namespace {
 
@@ -28,6 +29,8 @@ int main() {
     simulation_base::aligned_allocator<Overaligned> allocator;
     allocator.deallocate(allocator.allocate(1), 1);
     return 0;
+#elif defined(REFUSE_NEGATIVE_DIMENSION)
+    return simulation_base::zero_pattern(-1, 2).n() == 2 ? 0 : 1;
 #else
     // The nearest types that are accepted: one-byte flags, 64-byte alignment.
     struct alignas(64) Line {

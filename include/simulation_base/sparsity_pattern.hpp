@@ -32,8 +32,8 @@ namespace simulation_base {
 
 namespace detail {
 
-/// Whether `value` is below zero; false for every unsigned type, without a
-/// comparison that a compiler would call always false.
+// Whether `value` is below zero; false for every unsigned type, without a
+// comparison that a compiler would call always false.
 template <class T>
 constexpr bool isNegative(T value) noexcept {
     if constexpr (std::is_signed<T>::value) {
@@ -44,15 +44,15 @@ constexpr bool isNegative(T value) noexcept {
     }
 }
 
-/// Enabled when every type is a built-in integer and one of them is signed:
-/// the calls that the overloads below take in place of the unsigned ones.
+// Enabled when every type is a built-in integer and one of them is signed:
+// the calls that the overloads below take in place of the unsigned ones.
 template <class... T>
 using IfSignedDimension = std::enable_if_t<(std::is_integral<T>::value && ...) &&
                                                (std::is_signed<T>::value || ...),
                                            int>;
 
-/// A dimension given as a signed integer, refused when negative: converted
-/// to 64 bits unsigned, -1 would be a dimension of 2^64 - 1.
+// A dimension given as a signed integer, refused when negative: converted
+// to 64 bits unsigned, -1 would be a dimension of 2^64 - 1.
 template <class T>
 std::uint64_t dimension(T value) {
     if (isNegative(value)) throw std::length_error("simulation_base: negative dimension");
@@ -200,7 +200,6 @@ public:
     /// of them signed (`SparsityPattern(3, 2, ir, jc)`): a negative one is
     /// refused before any heap request, since converted it would be a
     /// dimension of 2^63 or more.
-    /// \pre none.
     /// \throws std::length_error ("simulation_base: negative dimension") when
     ///         m or n is below zero; otherwise what the constructor above throws.
     /// \remark Cost: two comparisons, then the constructor above.
@@ -387,10 +386,12 @@ pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const FixedVector<std
                          const FixedVector<std::int64_t>& cols);
 ///@}
 
-// Clang refuses a constant negative dimension when it compiles the call.
+// Clang refuses a constant negative dimension when it compiles the call
+// (diagnose_if, an extension of its own, which it would warn about).
 #if defined(__clang__)
 #define SIMULATION_BASE_REFUSE_NEGATIVE(condition) \
-    __attribute__((diagnose_if(condition, "a dimension is negative", "error")))
+    __attribute__((diagnose_if(condition, "simulation_base: a dimension is negative", "error")))
+_Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wgcc-compat\"")
 #else
 #define SIMULATION_BASE_REFUSE_NEGATIVE(condition)
 #endif
@@ -403,7 +404,6 @@ pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const FixedVector<std
 /// values: without them `zero_pattern(-1, 2)` would silently build a
 /// 18446744073709551615-by-2 pattern. A negative constant is refused when
 /// the call is compiled with Clang, and when it runs with every compiler.
-/// \pre none.
 /// \throws std::length_error ("simulation_base: negative dimension") when a
 ///         dimension is below zero; otherwise what the function above throws.
 /// \remark Cost: two comparisons, then the function above.
@@ -430,6 +430,9 @@ SparsityPattern pattern_from_coordinates(M m, N n, const FixedVector<std::int64_
 }
 ///@}
 
+#if defined(__clang__)
+_Pragma("clang diagnostic pop")
+#endif
 #undef SIMULATION_BASE_REFUSE_NEGATIVE
 
 }  // namespace simulation_base
