@@ -34,7 +34,8 @@ set(SIMULATION_BASE_IEEE_LINK_FLAGS -fno-fast-math -fno-unsafe-math-optimization
 # keeps process-lifetime state (the default heap, the kernels' dispatch
 # table) and its exceptions point into it, so dlclose of a plugin that
 # brought it in must leave it mapped. A Windows DLL exports only what its
-# export macro marks, and finds its sibling DLL beside it. A static library
+# export macro marks, finds its sibling DLL beside it, and pins itself against
+# unloading for the same reason (foundation/src/module_pin.cpp). A static library
 # on Windows tells every caller, through <static_definition>, that its export
 # macro must not import.
 function(simulation_base_library_options target version_script static_definition)
@@ -53,5 +54,9 @@ function(simulation_base_library_options target version_script static_definition
     get_target_property(type ${target} TYPE)
     if(WIN32 AND type STREQUAL "STATIC_LIBRARY")
         target_compile_definitions(${target} PUBLIC ${static_definition})
+    endif()
+    # A DLL pins itself while it is loaded, as -z nodelete keeps an ELF library.
+    if(WIN32 AND type STREQUAL "SHARED_LIBRARY")
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/foundation/src/module_pin.cpp)
     endif()
 endfunction()

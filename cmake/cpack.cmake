@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
-# Packages of a top-level build (cpack, or scripts/package.sh): one .tar.gz of
-# the whole install, and two Debian packages split along the install
+# Packages of a top-level build (cpack, or scripts/package.sh). On Windows one
+# .zip of the whole install (scripts/windows-package.sh); elsewhere one .tar.gz
+# of the whole install, and two Debian packages split along the install
 # components:
 #   libsimulation-base-types<SOVERSION>  the shared libraries and the licence
 #   libsimulation-base-types-dev         headers, CMake package, pkg-config
@@ -17,7 +18,11 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Value types for numerical simulation in C
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-set(CPACK_GENERATOR TGZ DEB)
+if(WIN32)
+    set(CPACK_GENERATOR ZIP)
+else()
+    set(CPACK_GENERATOR TGZ DEB)
+endif()
 set(CPACK_SOURCE_GENERATOR "")
 set(CPACK_PACKAGE_FILE_NAME "${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
 # Installed binaries carry no debug information (Debian policy); the build
@@ -50,9 +55,10 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
 # depend on it, and the ldconfig trigger instead of maintainer scripts that
 # call ldconfig. CPack writes such scripts unless the control files include
 # its own postinst and postrm, so the runtime package brings empty ones.
-# These files are installed only when the project is the top-level one
-# (this file is included then alone): into share/doc/<package>/ of the
-# install tree, where the Debian packages expect them.
+# These files belong to the Debian packages alone: they are installed only by
+# the component installs that the packages are made of (into
+# share/doc/<package>/, where the packages expect them), never by a plain
+# `cmake --install` or into the archives.
 set(simulation_base_debian_dir ${PROJECT_BINARY_DIR}/debian)
 file(MAKE_DIRECTORY ${simulation_base_debian_dir})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
@@ -78,7 +84,8 @@ foreach(entry IN ITEMS "runtime:${simulation_base_runtime_package}"
     install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
                   ${simulation_base_debian_dir}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-        COMPONENT ${component})
+        COMPONENT ${component}
+        EXCLUDE_FROM_ALL)
 endforeach()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

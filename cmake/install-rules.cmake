@@ -74,6 +74,46 @@ foreach(pc_name IN ITEMS vantor_foundation simulation_base_types)
         COMPONENT development)
 endforeach()
 
+# Windows with MinGW-w64 GCC: the compiler's runtime DLLs (libstdc++,
+# libgcc's unwinder, winpthread) go into bin/ beside the libraries, so that
+# the installed tree and the ZIP package run as they are. They are shipped
+# rather than linked statically into the two DLLs because a process must hold
+# one C++ runtime: the libraries throw std and Boost exceptions that callers
+# catch, hand out std::string references and share the heap, and a static
+# copy in each DLL would give the process three runtimes (the caller's own
+# included), each with its own exception state. The copyright files of the
+# Debian packages that hold them go with them where they are found.
+if(MINGW)
+    foreach(dll IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+            OUTPUT_VARIABLE dll_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT IS_ABSOLUTE "${dll_path}" OR NOT EXISTS "${dll_path}")
+            message(WARNING "${dll} not found beside ${CMAKE_CXX_COMPILER}: "
+                "the installed tree will not hold it")
+            continue()
+        endif()
+        file(REAL_PATH "${dll_path}" dll_path)
+        install(PROGRAMS "${dll_path}" DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+        # Debian's copies carry their debug information (libstdc++ about 20 MB of it).
+        if(CMAKE_STRIP)
+            install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug
+                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${dll}\")"
+                COMPONENT runtime)
+        endif()
+    endforeach()
+    foreach(entry IN ITEMS "gcc-mingw-w64-base:gcc-runtime" "mingw-w64-x86-64-dev:winpthread")
+        string(REPLACE ":" ";" entry "${entry}")
+        list(GET entry 0 debian_package)
+        list(GET entry 1 name)
+        if(EXISTS /usr/share/doc/${debian_package}/copyright)
+            install(FILES /usr/share/doc/${debian_package}/copyright
+                DESTINATION ${CMAKE_INSTALL_DOCDIR}/mingw-runtime
+                RENAME ${name}-copyright
+                COMPONENT runtime)
+        endif()
+    endforeach()
+endif()
+
 # The licence goes with the runtime libraries, which every other part of the
 # package depends on.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE

@@ -44,6 +44,9 @@
 
 namespace simulation_base::fuzz {
 
+using ::simulation_base::model::libraryIdentifier;
+using ::simulation_base::model::Verdict;
+
 [[noreturn]] inline void fail(const std::string& what) {
     std::fprintf(stderr, "FUZZ FINDING: %s\n", what.c_str());
     std::abort();
@@ -236,29 +239,6 @@ Outcome capture(Operation&& operation) {
     } catch (const std::exception& e) {
         fail(std::string("unexpected exception: ") + e.what());
     }
-}
-
-// The library's constant for an identifier text, or null when it has none.
-inline const char* libraryIdentifier(const char* text) {
-    namespace id = simulation_base::message_id;
-    const char* const all[] = {
-        id::kFixedVectorInconsistentSize,
-        id::kSparsityPatternColumnIndexVectorInconsistentLength,
-        id::kSparsityPatternRowIndexVectorTooLong,
-        id::kSparsityPatternColumnIndexNotStartingWithZero,
-        id::kSparsityPatternColumnIndexDecreasingOrder,
-        id::kSparsityPatternColumnIndexTooLarge,
-        id::kSparsityPatternRowIndexInvalid,
-        id::kSparsityPatternRowIndexNotIncreasingOrder,
-        id::kSparsityPatternInconsistentDimensions,
-        id::kTspanTimePointsTooFew,
-        id::kTspanTimePointsNotUnique,
-        id::kTspanTimePointsNotMonotonic,
-    };
-    for (const char* constant : all) {
-        if (std::strcmp(constant, text) == 0) return constant;
-    }
-    return nullptr;
 }
 
 inline const char* verdictName(Verdict verdict) {

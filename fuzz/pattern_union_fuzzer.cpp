@@ -50,6 +50,7 @@ namespace {
 
 using simulation_base::SparsityPattern;
 using namespace simulation_base::fuzz;
+namespace model = simulation_base::model;
 
 std::vector<std::int64_t> candidateRows(std::uint64_t m) {
     std::vector<std::int64_t> rows;

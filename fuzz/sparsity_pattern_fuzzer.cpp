@@ -24,6 +24,7 @@ namespace {
 using simulation_base::FixedVector;
 using simulation_base::SparsityPattern;
 using namespace simulation_base::fuzz;
+namespace model = simulation_base::model;
 using Indices = std::vector<std::int64_t>;
 
 // Builds the pattern of `input` into `out` and holds the outcome and every

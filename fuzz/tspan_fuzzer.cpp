@@ -25,6 +25,7 @@ namespace {
 using simulation_base::FixedVector;
 using simulation_base::Tspan;
 using namespace simulation_base::fuzz;
+namespace model = simulation_base::model;
 using model::bitsOf;
 using Points = std::vector<double>;
 

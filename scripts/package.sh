@@ -50,6 +50,11 @@ case "$depends" in
 esac
 tar -tzf "$archive" | grep >/dev/null "/share/doc/simulation_base_types/LICENSE$" ||
     fail "$archive holds no licence"
+# Debian's copyright and changelog belong to the .deb packages alone.
+dpkg-deb -c "$runtime" | grep >/dev/null "/usr/share/doc/libsimulation-base-types$soversion/copyright" ||
+    fail "$runtime holds no Debian copyright file"
+! tar -tzf "$archive" | grep "/share/doc/libsimulation-base-types" ||
+    fail "$archive holds the Debian packages' files"
 echo "packages: $(cd "$out" && ls ./*.deb ./*.tar.gz | tr '\n' ' ')"
 
 consumer_prefix=()

@@ -10,12 +10,12 @@
 #include <limits>
 #include <ostream>
 #include <random>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "expectations.hpp"
+#include "pattern_union_model.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "test_values.hpp"
 
@@ -54,49 +54,24 @@ using Indices = std::vector<std::int64_t>;
 using Sizes = std::vector<std::size_t>;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
-// --- the model: one std::set of rows per column -----------------------------
+// --- the reference model (shared with the fuzz target) --------------------
 
-struct Model {
-    std::uint64_t m;
-    std::vector<std::set<std::int64_t>> columns;
-};
+namespace model = simulation_base::model;
 
-Model modelOf(const SparsityPattern& p) {
-    Model model{p.m(), std::vector<std::set<std::int64_t>>(p.n())};
-    for (std::size_t j = 0; j < p.n(); ++j) {
-        for (auto k = p.jc()[j]; k < p.jc()[j + 1]; ++k) {
-            model.columns[j].insert(p.ir()[static_cast<std::size_t>(k)]);
-        }
-    }
-    return model;
+model::Pattern modelOf(const SparsityPattern& p) {
+    return {p.m(), p.n(), Indices(p.ir().begin(), p.ir().end()),
+            Indices(p.jc().begin(), p.jc().end())};
 }
 
-// The pattern a union must return: the model's rows, no spare entries.
-SparsityPattern patternOf(const Model& model) {
-    Indices ir;
-    Indices jc{0};
-    for (const auto& column : model.columns) {
-        ir.insert(ir.end(), column.begin(), column.end());
-        jc.push_back(static_cast<std::int64_t>(ir.size()));
-    }
-    return makePattern(model.m, model.columns.size(), ir, jc);
+// A heap without limits: every storage request of the model succeeds.
+model::Verdict anyStorage(std::uint64_t /*count*/, std::size_t /*size*/) {
+    return model::Verdict::accepted;
 }
 
-// Columns 0 .. a's last of a and b together.
-Model unionOf(const Model& a, const Model& b) {
-    Model u = a;
-    for (std::size_t j = 0; j < u.columns.size(); ++j) {
-        u.columns[j].insert(b.columns[j].begin(), b.columns[j].end());
-    }
-    return u;
-}
-
-Model withDiagonal(const Model& a) {
-    Model u = a;
-    for (std::size_t j = 0; j < u.columns.size(); ++j) {
-        u.columns[j].insert(static_cast<std::int64_t>(j));
-    }
-    return u;
+// The pattern the model built, or a test failure where it built none.
+SparsityPattern patternOf(const model::Built& built) {
+    EXPECT_EQ(built.verdict, model::Verdict::accepted);
+    return makePattern(built.pattern.m, built.pattern.n, built.pattern.ir, built.pattern.jc);
 }
 
 // An m-by-n pattern whose positions are each present with probability
@@ -250,7 +225,8 @@ TEST(PatternUnion, AgreesWithTheModelOnRandomPatterns) {
         const SparsityPattern b = randomPattern(rng, m, bn, randomDensity(rng));
         SCOPED_TRACE("trial " + std::to_string(trial) + ": " + ::testing::PrintToString(a) +
                      " with " + ::testing::PrintToString(b));
-        const SparsityPattern expected = patternOf(unionOf(modelOf(a), modelOf(b)));
+        const SparsityPattern expected =
+            patternOf(model::combine(anyStorage, modelOf(a), modelOf(b)));
         EXPECT_EQ(combine_patterns(a, b), expected);
         if (bn == n) {
             EXPECT_EQ(combine_patterns(b, a), expected);
@@ -269,7 +245,7 @@ TEST(PatternUnion, EyeAgreesWithTheModelOnRandomPatterns) {
         std::uniform_int_distribution<std::uint64_t> columns(0, m);  // n <= m
         const SparsityPattern a = randomPattern(rng, m, columns(rng), randomDensity(rng));
         SCOPED_TRACE("trial " + std::to_string(trial) + ": " + ::testing::PrintToString(a));
-        EXPECT_EQ(combine_pattern_eye(a), patternOf(withDiagonal(modelOf(a))));
+        EXPECT_EQ(combine_pattern_eye(a), patternOf(model::combineEye(anyStorage, modelOf(a))));
         if (::testing::Test::HasFailure()) return;
     }
 }

@@ -19,6 +19,7 @@
 #include "expectations.hpp"
 #include "simulation_base/tspan.hpp"
 #include "test_values.hpp"
+#include "tspan_model.hpp"
 
 namespace {
 
@@ -37,7 +38,6 @@ using Bits = std::vector<std::uint64_t>;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr std::uint64_t kSignBit = std::uint64_t{1} << 63;
 
 // NaNs whose bits a careless copy or store would change: a signalling NaN
 // (quiet bit clear) and a negative quiet NaN, each with a payload.
@@ -88,32 +88,22 @@ void expectSpan(const Tspan& span, const Points& points, double direction, doubl
     EXPECT_TRUE(sameDistance(span.distance(), distance));
 }
 
-// A model of the acceptance rule, written from its statement rather than
-// from the constructor. A NaN is ordered with nothing: a step that touches
-// one neither rises nor is equal.
-bool rises(double from, double to) { return !std::isnan(from) && !std::isnan(to) && from < to; }
-
-bool equal(double a, double b) {
-    return !std::isnan(a) && !std::isnan(b) && !rises(a, b) && !rises(b, a);
-}
-
-// The span runs forwards exactly when its last point is above its first; a
-// step is a fault when its points are equal, else when it does not run the
-// way the span runs; the first faulty step decides. Returns the identifier
-// of the rejection, or nullptr for a span.
+// The reference model of the acceptance rule (shared with the fuzz target):
+// the library's identifier of its rejection, or nullptr for a span.
 const char* modelVerdict(const Points& t) {
-    if (t.size() < 2) return id::kTspanTimePointsTooFew;
-    const bool forwards = rises(t.front(), t.back());
-    for (std::size_t i = 1; i < t.size(); ++i) {
-        if (equal(t[i - 1], t[i])) return id::kTspanTimePointsNotUnique;
-        if (rises(t[i - 1], t[i]) != forwards) return id::kTspanTimePointsNotMonotonic;
-    }
-    return nullptr;
+    const simulation_base::model::SpanValidation v = simulation_base::model::validateSpan(t);
+    return v.verdict == simulation_base::model::Verdict::accepted
+               ? nullptr
+               : simulation_base::model::libraryIdentifier(v.identifier);
 }
 
-double modelDirection(const Points& t) { return rises(t.front(), t.back()) ? 1.0 : -1.0; }
+double modelDirection(const Points& t) {
+    return fromBits(simulation_base::model::directionBits(t.front(), t.back()));
+}
 
-double modelDistance(const Points& t) { return fromBits(bits(t.back() - t.front()) & ~kSignBit); }
+double modelDistance(const Points& t) {
+    return fromBits(simulation_base::model::distanceBits(t.front(), t.back()));
+}
 
 // A span built from t meets the model: the model's rejection, or a span
 // with the model's direction and distance that keeps every point.

@@ -7,12 +7,16 @@
 # prefix (default ~/.wine); create it once before running programs in
 # parallel (wine64 wineboot --init), which takes seconds.
 #   x86_64-w64-mingw32-wine.sh <runtime directories, ':'-separated> <program> [arguments...]
+# A runtime directory list of "-" adds nothing: the program must find every
+# DLL it loads beside it or on the caller's WINEPATH (an installed tree).
 # WINE64 and WINESERVER name Wine's loader and server (default: on PATH, else
 # Debian's /usr/lib/wine).
 set -eu
 runtime=$(printf '%s' "$1" | tr ':' ';')
 shift
-WINEPATH="${WINEPATH:+$WINEPATH;}$runtime"
+if [ "$runtime" != - ]; then
+    WINEPATH="${WINEPATH:+$WINEPATH;}$runtime"
+fi
 WINEDEBUG=${WINEDEBUG:--all}
 export WINEPATH WINEDEBUG
 if [ -z "${WINE64:-}" ]; then

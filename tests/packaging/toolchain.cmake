@@ -7,9 +7,13 @@
 #                                Boost's headers where the compiler does not
 #                                search them by itself)
 #   PACKAGING_EMULATOR           runs a program of the target; empty natively
+#   PACKAGING_INSTALLED_EMULATOR runs a consumer of the installed tree: on
+#                                Windows, under wine, with the prefix's bin/
+#                                as all it is given, so the tree must hold
+#                                every DLL its programs load
 #   PACKAGING_CONSUMER_COMMAND   runs the find_package consumer
-#   PACKAGING_TOOL_ENVIRONMENT   NM and CROSSCOMPILING_EMULATOR for the scripts;
-#                                empty natively
+#   PACKAGING_TOOL_ENVIRONMENT   NM and CROSSCOMPILING_EMULATOR (the installed
+#                                tree's) for the scripts; empty natively
 #   PACKAGING_RUN_ENVIRONMENT    what a consumer's run needs to find the
 #                                installed libraries: on Windows, under wine,
 #                                WINEPATH to the prefix's DLLs
@@ -38,11 +42,24 @@ foreach(dir IN LISTS packaging_boost_dirs)
 endforeach()
 
 set(PACKAGING_EMULATOR "")
+set(PACKAGING_INSTALLED_EMULATOR "")
 set(PACKAGING_TOOL_ENVIRONMENT "")
 if(CMAKE_CROSSCOMPILING)
     set(PACKAGING_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+    set(PACKAGING_INSTALLED_EMULATOR ${CMAKE_CROSSCOMPILING_EMULATOR})
+    # The wine script's first argument names the compiler's runtime
+    # directories; "-" names none.
+    set(position 0)
+    foreach(word IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+        math(EXPR position "${position} + 1")
+        if(word MATCHES "-wine\\.sh$")
+            list(REMOVE_AT PACKAGING_INSTALLED_EMULATOR ${position})
+            list(INSERT PACKAGING_INSTALLED_EMULATOR ${position} -)
+            break()
+        endif()
+    endforeach()
     # The scripts take the emulator as one string of words.
-    list(JOIN PACKAGING_EMULATOR " " emulator_words)
+    list(JOIN PACKAGING_INSTALLED_EMULATOR " " emulator_words)
     list(APPEND PACKAGING_TOOL_ENVIRONMENT
         "CROSSCOMPILING_EMULATOR=${emulator_words}" "NM=${CMAKE_NM}")
 endif()
@@ -55,6 +72,6 @@ endif()
 # The find_package consumer's run, at the end of its ctest --build-and-test.
 set(PACKAGING_CONSUMER_COMMAND consumer)
 if(PACKAGING_EMULATOR)
-    set(PACKAGING_CONSUMER_COMMAND ${PACKAGING_EMULATOR}
+    set(PACKAGING_CONSUMER_COMMAND ${PACKAGING_INSTALLED_EMULATOR}
         ${PACKAGING_DIR}/consumer-build/consumer${CMAKE_EXECUTABLE_SUFFIX})
 endif()

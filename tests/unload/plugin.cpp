@@ -9,6 +9,12 @@
 #include "simulation_base/tspan.hpp"
 #include "vantor/aligned_heap.hpp"
 
+#if defined(_WIN32)
+#define PLUGIN_ENTRY extern "C" __declspec(dllexport)
+#else
+#define PLUGIN_ENTRY extern "C" __attribute__((visibility("default")))
+#endif
+
 namespace {
 
 /// Refuses every request while it is installed; removed again on the way
@@ -31,14 +37,19 @@ private:
 }  // namespace
 
 /// Throws the MessageException for two equal time points.
-extern "C" __attribute__((visibility("default"))) void plugin_raise_rejection() {
+PLUGIN_ENTRY void plugin_raise_rejection() {
     const simulation_base::Tspan span(1.0, 1.0);
     static_cast<void>(span);
 }
 
 /// Throws the out-of-memory exception: the span's storage is refused.
-extern "C" __attribute__((visibility("default"))) void plugin_raise_out_of_memory() {
+PLUGIN_ENTRY void plugin_raise_out_of_memory() {
     const RefusingHeap heap;
     const simulation_base::Tspan span(0.0, 1.0);
     static_cast<void>(span);
+}
+
+/// The process-wide heap, as the library that the plugin brought in has it.
+PLUGIN_ENTRY vantor::aligned_heap* plugin_default_heap() {
+    return vantor::aligned_heap::get_instance();
 }

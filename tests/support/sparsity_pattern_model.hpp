@@ -13,8 +13,8 @@
 //   in the same column.
 // An accepted pattern holds copies of both vectors, nzmax = the length of ir,
 // nnz = jc[n], and is full exactly when nnz > 0 and nnz = m * n.
-#ifndef SIMULATION_BASE_FUZZ_SPARSITY_PATTERN_MODEL_HPP
-#define SIMULATION_BASE_FUZZ_SPARSITY_PATTERN_MODEL_HPP
+#ifndef SIMULATION_BASE_TESTS_SPARSITY_PATTERN_MODEL_HPP
+#define SIMULATION_BASE_TESTS_SPARSITY_PATTERN_MODEL_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,7 @@
 
 #include "model_verdict.hpp"
 
-namespace simulation_base::fuzz::model {
+namespace simulation_base::model {
 
 namespace text {
 constexpr const char* kJcLength =
@@ -39,7 +39,9 @@ constexpr const char* kRowOrder =
 constexpr const char* kDimensions = "simulation_base:types:SparsityPattern:InconsistentDimensions";
 }  // namespace text
 
-using Wide = unsigned __int128;
+// Exact products of two 64-bit counts (__extension__: GCC and Clang have the
+// type, ISO C++ does not).
+__extension__ typedef unsigned __int128 Wide;  // NOLINT(modernize-use-using)
 
 // A pattern's fields as the model keeps them.
 struct Pattern {
@@ -99,6 +101,6 @@ inline Validation validate(std::uint64_t m, std::uint64_t n, const std::vector<s
     return result;
 }
 
-}  // namespace simulation_base::fuzz::model
+}  // namespace simulation_base::model
 
-#endif  // SIMULATION_BASE_FUZZ_SPARSITY_PATTERN_MODEL_HPP
+#endif  // SIMULATION_BASE_TESTS_SPARSITY_PATTERN_MODEL_HPP

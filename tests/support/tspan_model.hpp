@@ -21,8 +21,8 @@
 //
 // An accepted span keeps every point's bits; its direction is +1.0 forwards
 // and -1.0 backwards, its distance last - first with the sign bit cleared.
-#ifndef SIMULATION_BASE_FUZZ_TSPAN_MODEL_HPP
-#define SIMULATION_BASE_FUZZ_TSPAN_MODEL_HPP
+#ifndef SIMULATION_BASE_TESTS_TSPAN_MODEL_HPP
+#define SIMULATION_BASE_TESTS_TSPAN_MODEL_HPP
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,7 @@
 #include "bits.hpp"
 #include "model_verdict.hpp"
 
-namespace simulation_base::fuzz::model {
+namespace simulation_base::model {
 
 using bitwise::bitsOf;
 using bitwise::fromBits;
@@ -105,6 +105,6 @@ inline std::uint64_t distanceBits(double first, double last) {
     return bitsOf(last - first) & ~(std::uint64_t{1} << 63);
 }
 
-}  // namespace simulation_base::fuzz::model
+}  // namespace simulation_base::model
 
-#endif  // SIMULATION_BASE_FUZZ_TSPAN_MODEL_HPP
+#endif  // SIMULATION_BASE_TESTS_TSPAN_MODEL_HPP

@@ -22,8 +22,8 @@
 //   combineEye: eye(a.m)'s, then combine's.
 // What a request of `count` elements of `size` bytes does is the caller's
 // Storage function, so the model does not depend on any particular heap.
-#ifndef SIMULATION_BASE_FUZZ_PATTERN_UNION_MODEL_HPP
-#define SIMULATION_BASE_FUZZ_PATTERN_UNION_MODEL_HPP
+#ifndef SIMULATION_BASE_TESTS_PATTERN_UNION_MODEL_HPP
+#define SIMULATION_BASE_TESTS_PATTERN_UNION_MODEL_HPP
 
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +34,7 @@
 #include "model_verdict.hpp"
 #include "sparsity_pattern_model.hpp"
 
-namespace simulation_base::fuzz::model {
+namespace simulation_base::model {
 
 using Storage = Verdict (*)(std::uint64_t count, std::size_t size);
 
@@ -125,6 +125,6 @@ inline Built combineEye(Storage storage, const Pattern& a) {
     return combine(storage, a, identity.pattern);
 }
 
-}  // namespace simulation_base::fuzz::model
+}  // namespace simulation_base::model
 
-#endif  // SIMULATION_BASE_FUZZ_PATTERN_UNION_MODEL_HPP
+#endif  // SIMULATION_BASE_TESTS_PATTERN_UNION_MODEL_HPP
