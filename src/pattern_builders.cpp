@@ -3,10 +3,10 @@
 // of two patterns or of a pattern and the main diagonal. Every pattern they
 // return is built through SparsityPattern's validating constructor.
 #include <algorithm>
-#include <iterator>
 #include <cstddef>
 #include <cstdint>
 
+#include "kernels/dispatch.hpp"
 #include "messages.hpp"
 #include "pattern_indices.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
@@ -156,9 +156,9 @@ SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n) {
     return SparsityPattern(m, n, ir, jc);
 }
 
-// The temporaries of full_pattern and eye_pattern are written in full, every
-// entry once, before the validating constructor reads them, so they are not
-// cleared first: a pass over each that nothing could observe. The heap
+// The temporaries of full_pattern and eye_pattern, and the rows that
+// pattern_from_coordinates places by column, are written in full, every
+// entry once, before anything reads them, so they are not cleared first: a pass over each that nothing could observe. The heap
 // requests, their order and sizes, and the storage errors are those of
 // temporaries built all 0.
 constexpr detail::LeaveUninitialized kWrittenBelow{};
@@ -241,20 +241,18 @@ SparsityPattern combine_pattern_eye(const SparsityPattern& a) {
 namespace {
 
 // Whether some pair has a row outside 0 .. m - 1 or a column outside
-// 0 .. n - 1: a flat scan without an early exit, which the compiler
-// vectorises. One unsigned comparison is both tests of each index: a
-// negative one wraps to 2^63 or more, not below a bound of 2^63 or less,
-// and a bound above 2^63 - 1 lets nothing pass (the tests are signed).
+// 0 .. n - 1, by the validating constructor's row scan (one unsigned
+// comparison is both tests of an index: a negative one wraps to 2^63 or
+// more) on the rows, then on the columns: flat scans without an early exit,
+// on the CPU's widest path. A bound of 2^63 or more, which no index passes,
+// is left to the ordered loop.
 bool anyPairOutOfRange(std::uint64_t m, std::uint64_t n, const Index* r, const Index* c,
                        std::size_t count) {
-    const std::uint64_t rowEnd = m > kIndexMax ? 0 : m;
-    const std::uint64_t columnEnd = n > kIndexMax ? 0 : n;
-    std::uint64_t outside = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        outside |= static_cast<std::uint64_t>(static_cast<std::uint64_t>(r[k]) >= rowEnd) |
-                   static_cast<std::uint64_t>(static_cast<std::uint64_t>(c[k]) >= columnEnd);
-    }
-    return outside != 0;
+    if (count == 0) return false;
+    if (m > kIndexMax || n > kIndexMax) return true;
+    const kernels::Path& scans = kernels::dispatch();
+    return scans.scanRows(r, count, m).outOfRange != 0 ||
+           scans.scanRows(c, count, n).outOfRange != 0;
 }
 
 // The first pair with a row outside 0 .. m - 1 or a column outside
@@ -278,72 +276,108 @@ void requireCoordinatesInRange(std::uint64_t m, std::uint64_t n, const IndexVect
     }
 }
 
-// A column's rows as a set of bits, for columns with many rows in a narrow
-// band (a dense block, pairs given twice): marking each row and reading the
-// marks back in order sorts the column and drops its repeats in time
-// proportional to its rows plus its band's width / 64, where a sort costs
-// k log k. The bits live on the stack, so this costs no heap request; they
-// are cleared once, when the first such column is met, and every column
-// clears the words it set.
+// A column's rows as a set of bits, one per row of the pattern, for columns
+// with many rows (a dense block, pairs given twice): marking each row and
+// reading the marks back in order sorts the column and drops its repeats in
+// time proportional to its rows plus m / 64, where a sort costs k log k. The
+// bits live on the stack, so this costs no heap request; they are cleared
+// once, when the first such column is met, and every column clears the
+// words it set.
 class RowBits {
 public:
-    // The widest band, in rows, that the bits can hold.
+    // The most rows a pattern may have for its columns to be marked.
     static constexpr std::uint64_t kRows = 64 * 1024;
 
-    // Whether the `count` rows of a column spanning lowest .. highest are
-    // worth marking rather than sorting: a wide enough band and more rows
-    // than the words it takes (a short column is sorted in any case).
-    static bool suits(std::size_t count, Index lowest, Index highest) {
-        const auto band = static_cast<std::uint64_t>(highest - lowest);
-        return count > 32 && band < kRows && band / 64 <= count;
-    }
+    explicit RowBits(std::uint64_t m) : words_(m <= kRows ? (m + 63) / 64 : 0) {}
+
+    // Whether a column of `count` rows is worth marking rather than sorting:
+    // more rows than the words of the bits (a short column is sorted in any
+    // case).
+    bool suits(std::size_t count) const { return count > 32 && words_ != 0 && words_ <= count; }
 
     // Writes the distinct rows of rows[0 .. count - 1] to out in
     // increasing order and returns how many; out may be rows itself or lie
     // before it, since every row is marked before any is written.
-    std::size_t sortDistinct(const Index* rows, std::size_t count, Index lowest, Index highest,
-                             Index* out) {
+    std::size_t sortDistinct(const Index* rows, std::size_t count, Index* out) {
         if (!cleared_) {
-            std::fill(std::begin(words_), std::end(words_), std::uint64_t{0});
+            std::fill(bits_, bits_ + words_, std::uint64_t{0});
             cleared_ = true;
         }
         for (std::size_t k = 0; k < count; ++k) {
-            const auto offset = static_cast<std::uint64_t>(rows[k] - lowest);
-            words_[offset / 64] |= std::uint64_t{1} << (offset % 64);
+            const auto row = static_cast<std::uint64_t>(rows[k]);
+            bits_[row / 64] |= std::uint64_t{1} << (row % 64);
         }
-        const auto lastWord = static_cast<std::size_t>(static_cast<std::uint64_t>(highest - lowest) / 64);
         std::size_t written = 0;
-        for (std::size_t w = 0; w <= lastWord; ++w) {
-            std::uint64_t bits = words_[w];
-            words_[w] = 0;
-            const Index base = lowest + static_cast<Index>(w * 64);
-            while (bits != 0) {
-                out[written++] = base + __builtin_ctzll(bits);
-                bits &= bits - 1;
+        for (std::size_t w = 0; w < words_; ++w) {
+            std::uint64_t word = bits_[w];
+            bits_[w] = 0;
+            const auto base = static_cast<Index>(w * 64);
+            while (word != 0) {
+                out[written++] = base + __builtin_ctzll(word);
+                word &= word - 1;
             }
         }
         return written;
     }
 
 private:
-    std::uint64_t words_[kRows / 64];
+    std::size_t words_;
     bool cleared_ = false;
+    std::uint64_t bits_[kRows / 64];
 };
 
-// Sorts rows[0 .. count - 1] increasingly. A column of a Jacobian holds a
-// handful of rows, often nearly in order (an assembly visits neighbours in
-// turn), where insertion sort costs less than std::sort's set-up; longer
-// columns go to std::sort.
-void sortColumn(Index* rows, std::size_t count) {
-    if (count > 16) {
-        std::sort(rows, rows + count);
-        return;
+// Sorts the N rows at `rows` increasingly without a branch on them: an
+// insertion sort unrolled for N. A column of a Jacobian holds a handful of
+// rows, in no order a branch could predict, where each wrong guess would
+// cost more than the comparisons. Row k goes into the sorted r[0 .. k - 1]
+// in one sweep down: each place takes max(the row below it, min(its own
+// row, the new row)), which shifts the rows above the new one up by one,
+// puts the new one in the gap and leaves the others; every step is a
+// minimum and a maximum. With N known, the loops unroll and the rows stay
+// in registers.
+template <std::size_t N>
+void sortFixed(Index* rows) {
+    Index r[N];
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < N; ++k) r[k] = rows[k];
+#pragma GCC unroll 16
+    for (std::size_t k = 1; k < N; ++k) {
+        const Index row = r[k];
+#pragma GCC unroll 16
+        for (std::size_t at = k; at > 0; --at) r[at] = std::max(r[at - 1], std::min(r[at], row));
+        r[0] = std::min(r[0], row);
     }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < N; ++k) rows[k] = r[k];
+}
+
+// Sorts rows[0 .. count - 1] increasingly: columns of up to 16 rows by the
+// unrolled sort for their length (one jump chooses it), longer ones by
+// std::sort. Rows already in order (pairs given column by column, rows
+// ascending) are left as they are.
+void sortColumn(Index* rows, std::size_t count) {
+    std::uint64_t descents = 0;
     for (std::size_t k = 1; k < count; ++k) {
-        const Index row = rows[k];
-        std::size_t at = k;
-        for (; at > 0 && rows[at - 1] > row; --at) rows[at] = rows[at - 1];
-        rows[at] = row;
+        descents |= static_cast<std::uint64_t>(rows[k] < rows[k - 1]);
+    }
+    if (descents == 0) return;
+    switch (count) {
+        case 2: return sortFixed<2>(rows);
+        case 3: return sortFixed<3>(rows);
+        case 4: return sortFixed<4>(rows);
+        case 5: return sortFixed<5>(rows);
+        case 6: return sortFixed<6>(rows);
+        case 7: return sortFixed<7>(rows);
+        case 8: return sortFixed<8>(rows);
+        case 9: return sortFixed<9>(rows);
+        case 10: return sortFixed<10>(rows);
+        case 11: return sortFixed<11>(rows);
+        case 12: return sortFixed<12>(rows);
+        case 13: return sortFixed<13>(rows);
+        case 14: return sortFixed<14>(rows);
+        case 15: return sortFixed<15>(rows);
+        case 16: return sortFixed<16>(rows);
+        default: std::sort(rows, rows + count);
     }
 }
 
@@ -352,17 +386,7 @@ void sortColumn(Index* rows, std::size_t count) {
 // the place advances past it only when it differs from the row before (-1
 // before the first, as no row is), so nothing branches on the rows' values.
 std::size_t sortDistinct(Index* rows, std::size_t count, Index* out, RowBits& bits) {
-    if (count > 32) {
-        Index lowest = rows[0];
-        Index highest = rows[0];
-        for (std::size_t k = 1; k < count; ++k) {
-            lowest = std::min(lowest, rows[k]);
-            highest = std::max(highest, rows[k]);
-        }
-        if (RowBits::suits(count, lowest, highest)) {
-            return bits.sortDistinct(rows, count, lowest, highest, out);
-        }
-    }
+    if (bits.suits(count)) return bits.sortDistinct(rows, count, out);
     sortColumn(rows, count);
     std::size_t written = 0;
     Index previous = -1;
@@ -396,13 +420,13 @@ SparsityPattern pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const
 
     // Placed from the last pair back, each column's end moves down to its
     // start: afterwards jc[c] is where column c begins.
-    IndexVector sorted(entries, 0);
+    IndexVector sorted(entries, kWrittenBelow);  // every entry placed below
     Index* const placed = sorted.data();
     for (std::size_t k = entries; k-- > 0;) placed[--columnStarts[c[k]]] = r[k];
 
     // Column by column: sort, then keep each row once, written at the next
     // free place. jc[j + 1] is read before the next column overwrites it.
-    RowBits bits;
+    RowBits bits(m);
     Index write = 0;
     for (std::uint64_t j = 0; j < n; ++j) {
         const Index begin = columnStarts[j];

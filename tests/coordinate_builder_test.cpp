@@ -130,6 +130,31 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
     }
 }
 
+// Every column length up to 40, which covers each length that its own
+// sort handles and the marked columns beyond: rows at random (with
+// repeats), in reverse order, and already in order.
+TEST(PatternFromCoordinates, SortsColumnsOfEveryLength) {
+    std::mt19937_64 random(7);
+    for (std::size_t length = 1; length <= 40; ++length) {
+        SCOPED_TRACE(::testing::Message() << length << " rows");
+        Indices rows;
+        Indices cols;
+        std::set<std::pair<std::int64_t, std::int64_t>> pairs;
+        for (std::size_t k = 0; k < length; ++k) {
+            const std::int64_t atRandom = static_cast<std::int64_t>(random() % 50);
+            const auto descending = static_cast<std::int64_t>(length - 1 - k);
+            const auto ascending = static_cast<std::int64_t>(k);
+            const std::int64_t column[] = {atRandom, descending, ascending};
+            for (std::int64_t j = 0; j < 3; ++j) {
+                rows.push_back(column[j]);
+                cols.push_back(j);
+                pairs.emplace(j, column[j]);
+            }
+        }
+        EXPECT_EQ(fromPairs(50, 3, rows, cols), modelPattern(50, 3, pairs));
+    }
+}
+
 // Matrices that no one here wrote, as Debian ships them (r-cran-matrix):
 // each file's pairs give the pattern of the model, and its union with the
 // diagonal adds exactly the diagonal; one matrix in both formats gives one
