@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: Apache-2.0
-// FixedVector as a caller builds it: this one source is compiled twice, at
-// -O2 (CMake's RelWithDebInfo, Debian's package builds) and at -O3, since the
-// vector's inline code runs at the caller's flags. Each subject has a peer
+// FixedVector as a caller builds it: this one source is compiled three
+// times, at -O1, at -O2 (CMake's RelWithDebInfo, Debian's package builds) and
+// at -O3, since the vector's inline code runs at the caller's flags. Each subject has a peer
 // that does the same bytes with the C library, in the same run:
 //
 //   build_value/<n>   FixedVector<double>(n, v), v known at run time
 //   build_zero/<n>    FixedVector<double>(n)
 //                     vs block_memset/<n>: a block of n * 8 bytes from the
 //                     same heap, memset, released
+//   build_i64/<n>     FixedVector<int64_t>(n, k), k known at run time,
+//                     vs block_memset/<n>
+//   for_overwrite/<n> FixedVector<int64_t>::for_overwrite(n), nothing
+//                     written, vs block_only/<n>: a block from the same heap,
+//                     released
 //   fill/<n>          v.fill(x) vs memset/<n>: memset of the same block
-//   copy/<n>          the copy constructor
+//   copy/<n>          the copy constructor (copy_i64/<n>: of int64_t)
 //                     vs block_memcpy/<n>: a block from the same heap,
 //                     memcpy, released
 //   assign/<n>        copy assignment vs block_memcpy_replace/<n>: a new
@@ -73,6 +78,34 @@ void BM_build_zero(benchmark::State& state) {
     }
 }
 
+void BM_build_i64(benchmark::State& state) {
+    const std::size_t n = length(state);
+    std::int64_t value = 0x0102030405060708;
+    benchmark::DoNotOptimize(value);
+    for (auto _ : state) {
+        FixedVector<std::int64_t> v(n, value);
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+
+void BM_for_overwrite(benchmark::State& state) {
+    const std::size_t n = length(state);
+    for (auto _ : state) {
+        auto v = FixedVector<std::int64_t>::for_overwrite(n);
+        benchmark::DoNotOptimize(v.data());
+    }
+}
+
+void BM_block_only(benchmark::State& state) {
+    const std::size_t bytes = length(state) * sizeof(std::int64_t);
+    vantor::aligned_heap* const heap = vantor::aligned_heap::get_instance();
+    for (auto _ : state) {
+        void* block = heap->allocate(bytes);
+        benchmark::DoNotOptimize(block);
+        heap->release(block);
+    }
+}
+
 void BM_std_vector_value(benchmark::State& state) {
     const std::size_t n = length(state);
     const double value = runTimeValue();
@@ -128,6 +161,14 @@ void BM_copy(benchmark::State& state) {
     const FixedVector<double> source(length(state), runTimeValue());
     for (auto _ : state) {
         FixedVector<double> copy(source);
+        benchmark::DoNotOptimize(copy.data());
+    }
+}
+
+void BM_copy_i64(benchmark::State& state) {
+    const FixedVector<std::int64_t> source(length(state), 7);
+    for (auto _ : state) {
+        FixedVector<std::int64_t> copy(source);
         benchmark::DoNotOptimize(copy.data());
     }
 }
@@ -261,19 +302,26 @@ void smallSizes(benchmark::internal::Benchmark* b) {
 void largeSizes(benchmark::internal::Benchmark* b) {
     b->ArgName("n")->Arg(10000)->Arg(100000)->Arg(1000000);
 }
+// Past the inline limit, where a block's fixed costs still weigh.
+void middleSizes(benchmark::internal::Benchmark* b) { b->ArgName("n")->Arg(100)->Arg(1000); }
 void allSizes(benchmark::internal::Benchmark* b) {
     smallSizes(b);
+    middleSizes(b);
     largeSizes(b);
 }
 
 BENCHMARK(BM_build_value)->Apply(allSizes);
 BENCHMARK(BM_build_zero)->Apply(allSizes);
+BENCHMARK(BM_build_i64)->Apply(allSizes);
+BENCHMARK(BM_for_overwrite)->Apply(allSizes);
+BENCHMARK(BM_block_only)->Apply(allSizes);
 BENCHMARK(BM_std_vector_value)->Apply(allSizes);
 BENCHMARK(BM_block_memset)->Apply(allSizes);
 BENCHMARK(BM_fill)->Apply(allSizes);
 BENCHMARK(BM_std_fill)->Apply(allSizes);
 BENCHMARK(BM_memset)->Apply(allSizes);
 BENCHMARK(BM_copy)->Apply(allSizes);
+BENCHMARK(BM_copy_i64)->Apply(allSizes);
 BENCHMARK(BM_assign)->Apply(allSizes);
 BENCHMARK(BM_std_vector_copy)->Apply(allSizes);
 BENCHMARK(BM_block_memcpy)->Apply(allSizes);
@@ -287,8 +335,11 @@ BENCHMARK(BM_solver_step_prealloc)->Apply(largeSizes);
 const std::vector<simulation_base::bench::RatioPair> kRatioPairs = {
     {"BM_build_value/n:", "BM_block_memset/n:"},
     {"BM_build_zero/n:", "BM_block_memset/n:"},
+    {"BM_build_i64/n:", "BM_block_memset/n:"},
+    {"BM_for_overwrite/n:", "BM_block_only/n:"},
     {"BM_fill/n:", "BM_memset/n:"},
     {"BM_copy/n:", "BM_block_memcpy/n:"},
+    {"BM_copy_i64/n:", "BM_block_memcpy/n:"},
     {"BM_assign/n:", "BM_block_memcpy_replace/n:"},
     {"BM_pattern_copy/n:", "BM_two_block_memcpy/n:"},
     {"BM_tspan_copy/n:", "BM_block_memcpy/n:"},

@@ -35,6 +35,11 @@ install(EXPORT simulation_base_types_targets
     DESTINATION ${SIMULATION_BASE_CMAKE_DIR}
     COMPONENT development)
 
+# Where the component found SUNDIALS: the config looks there first.
+set(SIMULATION_BASE_SUNDIALS_ROOT_HINT "")
+if(TARGET simulation_base_sundials)
+    get_filename_component(SIMULATION_BASE_SUNDIALS_ROOT_HINT "${SUNDIALS_INCLUDE_DIR}" DIRECTORY)
+endif()
 configure_package_config_file(
     cmake/simulation_base_types-config.cmake.in
     ${PROJECT_BINARY_DIR}/simulation_base_types-config.cmake
@@ -73,6 +78,36 @@ foreach(pc_name IN ITEMS vantor_foundation simulation_base_types)
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
         COMPONENT development)
 endforeach()
+
+# The SUNDIALS component, when built: its own export file, which the
+# package's config loads when the user's SUNDIALS is found (with the Find
+# module installed beside it), and its own pkg-config file.
+if(TARGET simulation_base_sundials)
+    install(TARGETS simulation_base_sundials
+        EXPORT simulation_base_types_sundials_targets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+    install(EXPORT simulation_base_types_sundials_targets
+        NAMESPACE simulation_base::
+        FILE simulation_base_types-sundials-targets.cmake
+        DESTINATION ${SIMULATION_BASE_CMAKE_DIR}
+        COMPONENT development)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/FindSUNDIALS.cmake
+        DESTINATION ${SIMULATION_BASE_CMAKE_DIR}
+        COMPONENT development)
+    # The SUNDIALS headers' directory, unless the compiler searches it anyway.
+    set(SIMULATION_BASE_SUNDIALS_PC_CFLAGS "")
+    if(NOT SUNDIALS_INCLUDE_DIR IN_LIST CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+        set(SIMULATION_BASE_SUNDIALS_PC_CFLAGS " -I${SUNDIALS_INCLUDE_DIR}")
+    endif()
+    configure_file(cmake/simulation_base_sundials.pc.in
+        ${PROJECT_BINARY_DIR}/simulation_base_sundials.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/simulation_base_sundials.pc
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+        COMPONENT development)
+endif()
 
 # Windows with MinGW-w64 GCC: the compiler's runtime DLLs (libstdc++,
 # libgcc's unwinder, winpthread) go into bin/ beside the libraries, so that

@@ -10,6 +10,9 @@
 #   scripts/setup-debian.sh deb     build + what CPack needs for .deb packages
 #   scripts/setup-debian.sh lint    build + clang-format and clang-tidy
 #   scripts/setup-debian.sh llvm    build + LLVM's profile and coverage tools
+#   scripts/setup-debian.sh sundials build + KLU (libsuitesparse-dev), and SUNDIALS'
+#                                    headers, static archives and examples unpacked
+#                                    from libsundials-dev into /opt/sundials
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf libboost-dev)
@@ -23,6 +26,7 @@ abi=(abigail-tools)
 deb=(dpkg-dev file lintian)
 lint=(clang-format clang-tidy)
 llvm=(llvm-14)
+sundials=(libsuitesparse-dev dpkg-dev)
 
 # Each group is installed on its own, with one line before and one after, so
 # a fresh machine shows what it is doing while apt itself stays quiet.
@@ -30,7 +34,7 @@ groups=(build)
 for group in "$@"; do
     case "$group" in
         build) ;;
-        test|bench|docs|matrix|abi|deb|lint|llvm) groups+=("$group") ;;
+        test|bench|docs|matrix|abi|deb|lint|llvm|sundials) groups+=("$group") ;;
         *) echo "unknown group: $group" >&2; exit 2 ;;
     esac
 done
@@ -58,4 +62,38 @@ for group in "${groups[@]}"; do
     start=$SECONDS
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     echo "setup-debian: $group: done in $((SECONDS - start)) s"
+done
+
+# SUNDIALS itself: installing libsundials-dev pulls in MPI, PETSc, hypre and
+# gfortran (more than a hundred packages), and its CMake package asks for
+# them. The package alone holds the headers and static archives that a
+# serial program needs (they link with -lm), and the example programs: they
+# are unpacked into /opt/sundials, where cmake/FindSUNDIALS.cmake looks.
+sundials_prefix=/opt/sundials
+for group in "${groups[@]}"; do
+    [ "$group" = sundials ] || continue
+    if [ -f "$sundials_prefix/include/sundials/sundials_config.h" ] ||
+        dpkg-query -W -f='${Status}' libsundials-dev 2>/dev/null | grep -q "install ok installed"; then
+        break
+    fi
+    echo "setup-debian: sundials: unpacking libsundials-dev into $sundials_prefix"
+    start=$SECONDS
+    if [ "$updated" -eq 0 ]; then
+        "${sudo[@]}" apt-get update -qq
+    fi
+    scratch=$(mktemp -d)
+    chmod 755 "$scratch"
+    (cd "$scratch" && apt-get download -qq libsundials-dev 2>/dev/null)
+    dpkg-deb -x "$scratch"/libsundials-dev_*.deb "$scratch/root"
+    multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+    "${sudo[@]}" mkdir -p "$sundials_prefix/lib" "$sundials_prefix/share"
+    "${sudo[@]}" cp -r "$scratch/root/usr/include" "$sundials_prefix/"
+    # The C archives only: the Fortran modules and the MPI, PETSc and hypre
+    # vectors need what was left out.
+    find "$scratch/root/usr/lib/$multiarch" -name 'libsundials_*.a' ! -name '*_mod.a' \
+        ! -name '*mpi*' ! -name '*petsc*' ! -name '*parhyp*' ! -name '*parallel.a' \
+        -exec "${sudo[@]}" cp {} "$sundials_prefix/lib/" \;
+    "${sudo[@]}" cp -r "$scratch/root/usr/share/doc/libsundials-dev/examples" "$sundials_prefix/share/"
+    rm -rf "$scratch"
+    echo "setup-debian: sundials: done in $((SECONDS - start)) s"
 done

@@ -158,17 +158,17 @@ SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n) {
 
 // The temporaries of full_pattern and eye_pattern, and the rows that
 // pattern_from_coordinates places by column, are written in full, every
-// entry once, before anything reads them, so they are not cleared first: a pass over each that nothing could observe. The heap
-// requests, their order and sizes, and the storage errors are those of
-// temporaries built all 0.
-constexpr detail::LeaveUninitialized kWrittenBelow{};
+// entry once, before anything reads them, so they are built for_overwrite
+// instead of cleared first: a pass over each that nothing could observe.
+// The heap requests, their order and sizes, and the storage errors are
+// those of temporaries built all 0.
 
 // Column j lists rows 0 .. m - 1: ir[j * m + i] = i, jc[j] = j * m.
 SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
     const std::uint64_t starts = columnStartCount(n);
     const std::uint64_t entries = fullCount(m, n);
-    IndexVector ir(entries, kWrittenBelow);
-    IndexVector jc(starts, kWrittenBelow);
+    IndexVector ir = IndexVector::for_overwrite(entries);
+    IndexVector jc = IndexVector::for_overwrite(starts);
     Index* const rows = ir.data();
     Index* const columnStarts = jc.data();
     columnStarts[0] = 0;
@@ -183,8 +183,9 @@ SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
 
 // ir[i] = i, jc[i] = i for i = 0 .. n.
 SparsityPattern eye_pattern(std::uint64_t n) {
-    IndexVector ir(n, kWrittenBelow);
-    IndexVector jc(n + 1, kWrittenBelow);  // n <= the longest vector, so n + 1 does not wrap
+    IndexVector ir = IndexVector::for_overwrite(n);
+    // n <= the longest vector, so n + 1 does not wrap.
+    IndexVector jc = IndexVector::for_overwrite(n + 1);
     Index* const rows = ir.data();
     Index* const columnStarts = jc.data();
     for (std::uint64_t i = 0; i < n; ++i) {
@@ -420,7 +421,7 @@ SparsityPattern pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const
 
     // Placed from the last pair back, each column's end moves down to its
     // start: afterwards jc[c] is where column c begins.
-    IndexVector sorted(entries, kWrittenBelow);  // every entry placed below
+    IndexVector sorted = IndexVector::for_overwrite(entries);  // every entry placed below
     Index* const placed = sorted.data();
     for (std::size_t k = entries; k-- > 0;) placed[--columnStarts[c[k]]] = r[k];
 

@@ -85,7 +85,7 @@ Diagnosis firstFault(const double* source, double* copy, std::size_t n) {
 // obtains its block unwritten and copies the points into it as it checks
 // them; a throw releases it.
 Tspan::Tspan(const FixedVector<double>& timePoints)
-    : timePoints_(timePoints.size(), detail::LeaveUninitialized{}) {
+    : timePoints_(FixedVector<double>::for_overwrite(timePoints.size())) {
     const IeeeMode ieee;
     const Diagnosis fault = firstFault(timePoints.data(), timePoints_.data(), timePoints_.size());
     if (!fault.valid()) reject(fault.identifier);

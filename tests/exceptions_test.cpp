@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -118,6 +119,11 @@ TEST(MessageException, KeepsIdentifierPointerAndArguments) {
         EXPECT_EQ(e->argument(2), "");
         EXPECT_EQ(e->argument(3), "four");
         EXPECT_THROW(e->argument(4), std::out_of_range);
+        try {
+            (void)e->argument(4);
+        } catch (const std::out_of_range& error) {
+            EXPECT_STREQ(error.what(), "vantor::MessageException::argument: index out of range");
+        }
     }
 }
 
@@ -158,6 +164,10 @@ TEST(MessageIdentifiers, TextsAreExactAndDistinct) {
          "simulation_base:types:SparsityPattern:RowIndexNotIncreasingOrder"},
         {id::kSparsityPatternInconsistentDimensions,
          "simulation_base:types:SparsityPattern:InconsistentDimensions"},
+        {id::kSparsityPatternCoordinateVectorsInconsistentLength,
+         "simulation_base:types:SparsityPattern:CoordinateVectorsInconsistentLength"},
+        {id::kSparsityPatternColumnIndexInvalid,
+         "simulation_base:types:SparsityPattern:ColumnIndexInvalid"},
         {id::kTspanTimePointsTooFew, "simulation_base:types:Tspan:TimePointsTooFew"},
         {id::kTspanTimePointsNotUnique, "simulation_base:types:Tspan:TimePointsNotUnique"},
         {id::kTspanTimePointsNotMonotonic, "simulation_base:types:Tspan:TimePointsNotMonotonic"},

@@ -3,9 +3,11 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <list>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -221,6 +223,10 @@ struct Bytes3 {
 struct Bytes24 {
     std::uint64_t w[3];
 };
+struct Words16 {  // every byte belongs to the value: filled by the library's pattern store
+    std::int64_t low;
+    std::int64_t high;
+};
 struct Pair16 {
     double x;
     std::int32_t i;  // four bytes of padding follow: not compared
@@ -248,9 +254,9 @@ template <class T>
 }
 
 // Around the inline limit (8), the 64-byte chunk and the 2048-byte string
-// store threshold for every element size.
-const std::size_t kRawCounts[] = {0,  1,  7,   8,   9,   15,   16,   17,  63,
-                                  64, 65, 255, 256, 257, 1023, 1025, 4099};
+// store threshold for every element size (128 elements of 16 bytes are 2048).
+const std::size_t kRawCounts[] = {0,  1,   7,   8,   9,   15,  16,   17,   63,  64,
+                                  65, 127, 128, 255, 256, 257, 1023, 1025, 4099};
 
 template <class T>
 void checkRawStorage(const T& first, const T& second) {
@@ -301,31 +307,63 @@ TEST(FixedVectorRawStorage, BuildFillAndCopyWriteEveryElementExactly) {
     {
         SCOPED_TRACE("3, 16 and 24 bytes");
         checkRawStorage(Bytes3{{1, 2, 3}}, Bytes3{{7, 7, 7}});
+        checkRawStorage(Words16{1, 2}, Words16{-1, 0x0102030405060708});
         checkRawStorage(Pair16{2.5, -4}, Pair16{0.0, 0});
         checkRawStorage(Bytes24{{1, 2, 3}}, Bytes24{{~0ULL, 5, ~0ULL}});
     }
 }
 
-// The unwritten vector the builders use: the same request, the same length
-// error before any heap call, the same out-of-memory exception.
-TEST(FixedVectorRawStorage, UnwrittenVectorRequestsLikeAFilledOne) {
-    constexpr simulation_base::detail::LeaveUninitialized kUnwritten{};
+// for_overwrite, as the builders use it: the same request, the same length
+// error before any heap call, the same out-of-memory exception as a filled
+// vector, and no byte of the block written.
+TEST(FixedVectorRawStorage, ForOverwriteRequestsLikeAFilledVectorAndWritesNothing) {
     TestHeap heap;
     {
-        FixedVector<std::int64_t> v(5, kUnwritten);
+        ScribblingHeap scribbling;
+        const auto v = FixedVector<std::int64_t>::for_overwrite(5);
         EXPECT_EQ(v.size(), 5u);
-        const FixedVector<double> empty(0, kUnwritten);
+        const auto empty = FixedVector<double>::for_overwrite(0);
         EXPECT_EQ(empty.data(), nullptr);
-        FixedVector<Bytes3> odd(20, kUnwritten);
+        const auto odd = FixedVector<Bytes3>::for_overwrite(20);
         EXPECT_EQ(odd.size(), 20u);
+        const auto unwritten = [](const auto& vector) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(vector.data());
+            const std::size_t size = vector.size() * sizeof(vector[0]);
+            return std::all_of(bytes, bytes + size, [](unsigned char b) { return b == 0xA5; });
+        };
+        EXPECT_TRUE(unwritten(v));
+        EXPECT_TRUE(unwritten(odd));
     }
     EXPECT_EQ(heap.requestSizes(), (std::vector<std::size_t>{40, 60}));
     EXPECT_EQ(heap.outstanding(), 0u);
-    EXPECT_THROW(FixedVector<std::int64_t>(std::size_t{1} << 61, kUnwritten), std::length_error);
+    EXPECT_THROW(FixedVector<std::int64_t>::for_overwrite(std::size_t{1} << 61), std::length_error);
     EXPECT_EQ(heap.requestSizes().size(), 2u);
     heap.failAll(true);
-    EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<double>(3, kUnwritten));
+    EXPECT_THROWS_OUT_OF_MEMORY(FixedVector<double>::for_overwrite(3));
     EXPECT_EQ(heap.outstanding(), 0u);
+}
+
+// A value that converts to every type, as U{}. Its conversion must not
+// select the allocator's construct that leaves an element unwritten: every
+// element of a range of them is 0, as std::vector makes it, on a heap whose
+// blocks arrive full of 0xA5.
+struct ConvertsToAnything {
+    template <class U>
+    operator U() const {  // NOLINT(google-explicit-constructor)
+        return U{};
+    }
+};
+
+TEST(FixedVectorRawStorage, ARangeOfValuesThatConvertToAnythingIsConvertedElementByElement) {
+    ScribblingHeap scribbling;
+    const std::vector<ConvertsToAnything> values(5000);
+    const std::list<ConvertsToAnything> listed(20);
+    const FixedVector<double> fromVector(values.begin(), values.end());
+    const FixedVector<double> fromList(listed.begin(), listed.end());
+    const FixedVector<std::int64_t> integers(values.begin(), values.end());
+    EXPECT_EQ(std::count(fromVector.begin(), fromVector.end(), 0.0), 5000);
+    EXPECT_EQ(std::count(fromList.begin(), fromList.end(), 0.0), 20);
+    EXPECT_EQ(std::count(integers.begin(), integers.end(), 0), 5000);
 }
 
 // An element that is not trivially copyable: built, filled and copied

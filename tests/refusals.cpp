@@ -4,6 +4,7 @@
 // it), so each refusal comes from its case alone. The debug-mode case is this
 // file with no case selected, built with -D_GLIBCXX_DEBUG.
 #include <cstdint>
+#include <string>
 
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
@@ -29,6 +30,9 @@ int main() {
     simulation_base::aligned_allocator<Overaligned> allocator;
     allocator.deallocate(allocator.allocate(1), 1);
     return 0;
+#elif defined(REFUSE_UNWRITTEN_STRINGS)
+    const auto names = simulation_base::FixedVector<std::string>::for_overwrite(2);
+    return names.size() == 2 ? 0 : 1;
 #elif defined(REFUSE_NEGATIVE_DIMENSION)
     return simulation_base::zero_pattern(-1, 2).n() == 2 ? 0 : 1;
 #else
@@ -39,6 +43,8 @@ int main() {
     const simulation_base::FixedVector<std::uint8_t> flags(4, 1);
     const simulation_base::FixedVector<Line> lines(2, Line{1.0});
     const simulation_base::FixedVector<double> x(3, 2.0);
-    return flags[0] == 1 && lines[1].value == 1.0 && simulation_base::dvdot(x, x) == 12.0 ? 0 : 1;
+    auto y = simulation_base::FixedVector<double>::for_overwrite(3);
+    y.fill(2.0);
+    return flags[0] == 1 && lines[1].value == 1.0 && simulation_base::dvdot(x, y) == 12.0 ? 0 : 1;
 #endif
 }

@@ -8,6 +8,7 @@
 ///   FixedVector<double> y = x;            // deep copy: a block of its own
 ///   y[3] = 1.0;                           // unchecked element access
 ///   x = y;                                // new block first, then the old one is released
+///   auto z = FixedVector<double>::for_overwrite(1000);  // nothing written: write, then read
 /// \endcode
 ///
 /// A header template: every module builds, copies and destroys vectors with
@@ -39,6 +40,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "simulation_base/detail/fixed_vector_storage.hpp"
 #include "simulation_base/export.hpp"
 #include "vantor/aligned_heap.hpp"
 
@@ -56,176 +58,7 @@
 #error "simulation_base was built with the standard library's debug mode: define _GLIBCXX_DEBUG"
 #endif
 
-/// The few lines that decide between an element loop for short vectors and
-/// a call for long ones are inlined at every optimisation level: a call of
-/// its own would cost a short vector more than its elements do (GCC's -O1
-/// inlines only functions called once).
-#define SIMULATION_BASE_SMALL_PATH inline __attribute__((always_inline))
-
 namespace simulation_base {
-
-namespace detail {
-
-/// Throws std::length_error with what() "vector<T> too long": the error of
-/// an element count beyond the longest vector. Compiled in the library, so a
-/// caller's module holds no state of its own for it: the exception object is
-/// built once per process in storage that is never destroyed (the library
-/// builds it while it is loaded, before a caller can have exhausted the free
-/// store), and each throw is a copy of it, which shares its message instead
-/// of allocating one. So the error arrives as itself when the free store is
-/// exhausted, at any time once the library is loaded, static destructors at
-/// exit included.
-/// \throws std::length_error always.
-/// Cost: no heap request; constant time.
-[[noreturn]] SIMULATION_BASE_EXPORT void throwVectorTooLong();
-
-/// Whether It is a forward iterator (or better) whose elements build a T:
-/// what FixedVector's range constructor takes. An integer is no iterator,
-/// so FixedVector<long>(3, 7) stays the count-and-value constructor.
-template <class It, class T, class = void>
-struct IsForwardRangeOf : std::false_type {};
-template <class It, class T>
-struct IsForwardRangeOf<It, T, std::void_t<typename std::iterator_traits<It>::iterator_category>>
-    : std::bool_constant<std::is_convertible_v<typename std::iterator_traits<It>::iterator_category,
-                                               std::forward_iterator_tag> &&
-                         std::is_constructible_v<T, typename std::iterator_traits<It>::reference>> {
-};
-
-/// Stores the `size` bytes at `value` in each of the `count` elements of
-/// `block`: memset when those bytes are all equal, else the CPU's fastest
-/// pattern store. REQUIRES: block holds count * size bytes (count * size does
-/// not overflow), and value does not lie within it.
-SIMULATION_BASE_EXPORT void fillStorage(void* block, const void* value, std::size_t size,
-                                        std::size_t count) noexcept;
-
-/// Up to this many elements the inline code fills or copies element by
-/// element, cheaper than a call for short vectors.
-inline constexpr std::size_t kInlineElements = 8;
-
-/// Elements whose bytes FixedVector fills and copies as raw storage, leaving
-/// the element constructors aside: copying such an element is copying its bytes.
-template <class T>
-inline constexpr bool kRawStorage = std::is_trivially_copyable_v<T>;
-
-/// The argument with which aligned_allocator<T>::construct leaves an element
-/// as the heap delivered it, so that the standard vector obtains a block of
-/// the right length without a pass over it; FixedVector writes every byte
-/// before anyone can read one.
-struct LeaveUninitialized {
-    /// Declared only, never defined: libc++ takes a range only when an
-    /// element can be built from its values, and asks that of the type
-    /// before it builds anything; aligned_allocator::construct takes the
-    /// argument itself and builds nothing, so no element is ever made from
-    /// one (a use would fail to link).
-    template <class U>
-    operator U() const noexcept;  // NOLINT(google-explicit-constructor)
-};
-
-/// A run of `count` LeaveUninitialized arguments as a random-access range:
-/// the standard vector takes its length from the distance (one block, of
-/// exactly that length) and "constructs" each element from an argument; that
-/// loop does nothing and the compiler drops it at -O1 and above.
-class UninitializedElements {
-public:
-    using iterator_category = std::random_access_iterator_tag;
-    using value_type = LeaveUninitialized;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const LeaveUninitialized*;
-    using reference = LeaveUninitialized;
-
-    constexpr UninitializedElements() noexcept = default;
-    constexpr explicit UninitializedElements(std::size_t index) noexcept : index_(index) {}
-
-    constexpr LeaveUninitialized operator*() const noexcept { return {}; }
-    constexpr LeaveUninitialized operator[](difference_type) const noexcept { return {}; }
-    constexpr UninitializedElements& operator++() noexcept { return *this += 1; }
-    constexpr UninitializedElements& operator--() noexcept { return *this -= 1; }
-    constexpr UninitializedElements operator++(int) noexcept {
-        UninitializedElements before = *this;
-        ++*this;
-        return before;
-    }
-    constexpr UninitializedElements operator--(int) noexcept {
-        UninitializedElements before = *this;
-        --*this;
-        return before;
-    }
-    constexpr UninitializedElements& operator+=(difference_type step) noexcept {
-        index_ += static_cast<std::size_t>(step);
-        return *this;
-    }
-    constexpr UninitializedElements& operator-=(difference_type step) noexcept {
-        index_ -= static_cast<std::size_t>(step);
-        return *this;
-    }
-    friend constexpr UninitializedElements operator+(UninitializedElements it,
-                                                     difference_type step) noexcept {
-        return it += step;
-    }
-    friend constexpr UninitializedElements operator-(UninitializedElements it,
-                                                     difference_type step) noexcept {
-        return it -= step;
-    }
-    friend constexpr difference_type operator-(UninitializedElements a,
-                                               UninitializedElements b) noexcept {
-        return static_cast<difference_type>(a.index_ - b.index_);
-    }
-    friend constexpr bool operator==(UninitializedElements a, UninitializedElements b) noexcept {
-        return a.index_ == b.index_;
-    }
-    friend constexpr bool operator!=(UninitializedElements a, UninitializedElements b) noexcept {
-        return a.index_ != b.index_;
-    }
-    friend constexpr bool operator<(UninitializedElements a, UninitializedElements b) noexcept {
-        return a.index_ < b.index_;
-    }
-    friend constexpr bool operator>(UninitializedElements a, UninitializedElements b) noexcept {
-        return b < a;
-    }
-    friend constexpr bool operator<=(UninitializedElements a, UninitializedElements b) noexcept {
-        return !(b < a);
-    }
-    friend constexpr bool operator>=(UninitializedElements a, UninitializedElements b) noexcept {
-        return !(a < b);
-    }
-
-private:
-    std::size_t index_ = 0;
-};
-
-/// Whether every byte of a T belongs to its value: no padding, whose bytes
-/// are unset and must not steer the fill (fillStorage looks at the value's
-/// bytes to choose memset; a memory checker rightly reports a choice made on
-/// unset bytes). float and double have no padding but several
-/// representations of one value, which the standard trait counts against them.
-template <class T>
-inline constexpr bool kEveryByteIsValue = std::has_unique_object_representations_v<T> ||
-                                          std::is_same_v<T, float> || std::is_same_v<T, double>;
-
-/// `count` copies of `value` at `out`, for raw-storage elements. The value is
-/// copied first, so a value that is an element of the same block is safe.
-/// Elements with padding are copied as they are, the first one onto the rest
-/// in doubling steps, looking at no byte.
-template <class T>
-SIMULATION_BASE_SMALL_PATH void fillRaw(T* out, std::size_t count, const T& value) noexcept {
-    if (count > kInlineElements) {
-        const T copy = value;
-        if constexpr (kEveryByteIsValue<T>) {
-            fillStorage(out, &copy, sizeof(T), count);
-        } else {
-            std::memcpy(out, &copy, sizeof(T));
-            for (std::size_t done = 1; done < count;) {
-                const std::size_t step = done < count - done ? done : count - done;
-                std::memcpy(out + done, out, step * sizeof(T));
-                done += step;
-            }
-        }
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i) out[i] = value;
-}
-
-}  // namespace detail
 
 /// The allocator of FixedVector: blocks of exactly count * sizeof(T) bytes from
 /// the process-wide aligned heap, aligned as that heap aligns them (64 bytes
@@ -236,6 +69,10 @@ class aligned_allocator {
     static_assert(alignof(T) <= vantor::aligned_heap::alignment,
                   "aligned_allocator<T>: T needs a stricter alignment than the aligned heap's "
                   "64 bytes; its blocks cannot hold it");
+
+    /// The condition of construct() below, in one readable name.
+    template <class Tag>
+    using IfTheUnwrittenTag = std::enable_if_t<detail::kLeavesUninitialized<Tag>, int>;
 
 public:
     ///@{
@@ -295,12 +132,14 @@ public:
         if (block != nullptr) vantor::aligned_heap::get_instance()->release(block);
     }
 
-    /// Leaves the element at `element` as the block holds it: FixedVector
-    /// obtains blocks for raw-storage elements this way and writes them
-    /// itself. Every other construction is the standard one (placement new).
+    /// Leaves the element at `element` as the block holds it: how
+    /// FixedVector<T>::for_overwrite obtains a block without a pass over it.
+    /// Chosen only for the library's own tag itself, never for an argument
+    /// that merely converts to it, so a range's elements are always built;
+    /// every other construction is the standard one (placement new).
     /// \remark Cost: nothing at all.
-    template <class U>
-    void construct(U* /*element*/, detail::LeaveUninitialized) noexcept {}
+    template <class U, class Tag, IfTheUnwrittenTag<Tag> = 0>
+    void construct(U* /*element*/, Tag&& /*tag*/) noexcept {}
 };
 
 ///@{
@@ -315,48 +154,6 @@ constexpr bool operator!=(const aligned_allocator<T>&, const aligned_allocator<U
     return false;
 }
 ///@}
-
-namespace detail {
-
-/// The standard vector that FixedVector<T> holds.
-template <class T>
-using Storage = std::vector<T, aligned_allocator<T>>;
-
-///@{
-/// A block of exactly `count` elements, none written yet, for the element
-/// types of the library's own vectors. Compiled in the library: there the
-/// standard vector's construction loop, which does nothing for
-/// LeaveUninitialized, is dropped; in a caller's translation unit GCC's -O1
-/// keeps it as an empty loop of `count` steps. The pointer only selects the
-/// element type. REQUIRES: count <= Storage<T>().max_size().
-SIMULATION_BASE_EXPORT Storage<double> uninitializedStorage(std::size_t count, const double*);
-SIMULATION_BASE_EXPORT Storage<std::int64_t> uninitializedStorage(std::size_t count,
-                                                                  const std::int64_t*);
-SIMULATION_BASE_EXPORT Storage<std::int16_t> uninitializedStorage(std::size_t count,
-                                                                  const std::int16_t*);
-///@}
-
-///@{
-/// Releases the block of `storage`, leaving it empty. Compiled in the library
-/// for the same reason: the standard vector's destructor runs a loop of
-/// trivial destructions that GCC's -O1 keeps in a caller's translation unit.
-SIMULATION_BASE_EXPORT void releaseStorage(Storage<double>& storage) noexcept;
-SIMULATION_BASE_EXPORT void releaseStorage(Storage<std::int64_t>& storage) noexcept;
-SIMULATION_BASE_EXPORT void releaseStorage(Storage<std::int16_t>& storage) noexcept;
-///@}
-
-/// Whether the library builds and releases blocks of T (the overloads above).
-template <class T>
-inline constexpr bool kStorageInLibrary =
-    std::is_same_v<T, double> || std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::int16_t>;
-
-/// A block of exactly `count` elements, none written yet, built inline.
-template <class T>
-SIMULATION_BASE_SMALL_PATH Storage<T> uninitializedStorageInline(std::size_t count) {
-    return Storage<T>(UninitializedElements(0), UninitializedElements(count));
-}
-
-}  // namespace detail
 
 /// A run of elements whose number is fixed at construction. Capacity always
 /// equals length; an empty vector holds no block and never called the heap.
@@ -389,6 +186,9 @@ class FixedVector {
                   "FixedVector<T>: T needs a stricter alignment than the aligned heap's 64 bytes; "
                   "its blocks cannot hold it");
     using storage_type = std::vector<T, aligned_allocator<T>>;
+    /// The range constructor's condition, in one readable name.
+    template <class It>
+    using IfForwardRange = std::enable_if_t<detail::IsForwardRangeOf<It, T>::value, int>;
 
 public:
     ///@{
@@ -416,7 +216,12 @@ public:
     /// std::distance(first, last) * sizeof(T) bytes: the range is measured
     /// first, so a forward iterator (or better) is required; a single-pass
     /// input iterator does not compile, since its count cannot be known
-    /// before the one heap request. Integers are no iterators:
+    /// before the one heap request. Each element is built from `*it` as
+    /// std::vector builds it, so a range of any type that converts to T
+    /// gives every element its converted value.
+    ///
+    /// Takes part in overload resolution only when ForwardIt is a forward
+    /// iterator whose elements build a T. Integers are no iterators:
     /// `FixedVector<long>(3, 7)` is still three elements of value 7.
     /// \pre [first, last) is a valid range.
     /// \throws std::length_error ("vector<T> too long") when the range holds
@@ -428,8 +233,7 @@ public:
     ///         block is released.
     /// \remark Cost: one pass to measure (constant time for random-access
     /// iterators), one to copy; one heap request, none for an empty range.
-    template <class ForwardIt,
-              std::enable_if_t<detail::IsForwardRangeOf<ForwardIt, T>::value, int> = 0>
+    template <class ForwardIt, IfForwardRange<ForwardIt> = 0>
     FixedVector(ForwardIt first, ForwardIt last) : data_(make_range_storage(first, last)) {}
 
     /// A vector holding `values`, in order: `FixedVector<double>::of({1.0, 2.0})`.
@@ -442,16 +246,27 @@ public:
         return FixedVector(values.begin(), values.end());
     }
 
-    /// `count` elements whose values are unspecified until written, for
-    /// trivially copyable T: for code that writes every element before any is
-    /// read (the library's builders), so the block is not filled twice.
-    /// \pre every element is written before it is read.
+    /// A vector of `count` elements none of which is written: the block
+    /// holds whatever bytes the heap delivered (a block the heap reuses holds
+    /// its previous owner's), until the caller writes each element. For code
+    /// that writes every element before any is read, so the block is not
+    /// filled twice: `auto v = FixedVector<double>::for_overwrite(n);`
+    /// then `v[i] = ...` for every i.
+    ///
+    /// Allowed only for trivially copyable T (arithmetic types, and structs and
+    /// arrays of them): such an element exists as soon as its storage does,
+    /// and no constructor runs, a default member initialiser included.
+    /// Other element types do not compile.
+    /// \pre every element is written before it is read; reading one before
+    ///      that gives an indeterminate value (a memory checker reports it).
     /// \throws std::length_error, std::bad_alloc as the count-and-value constructor.
     /// \remark Cost: one heap request of count * sizeof(T) bytes (none for count 0);
-    /// constant time besides.
-    FixedVector(size_type count, detail::LeaveUninitialized) : data_(make_unfilled_storage(count)) {
+    /// constant time besides: no byte of the block is touched.
+    static FixedVector for_overwrite(size_type count) {
         static_assert(detail::kRawStorage<T>,
-                      "FixedVector<T>: only trivially copyable elements can be left unwritten");
+                      "FixedVector<T>::for_overwrite: only trivially copyable elements can be "
+                      "left unwritten");
+        return FixedVector(Unwritten{}, count);
     }
 
     /// A deep copy in a block of its own.
@@ -480,11 +295,7 @@ public:
     /// Destroys the elements and releases the block.
     /// \remark Cost: one release to the heap (none when empty);
     /// never throws.
-    ~FixedVector() {
-        if constexpr (detail::kStorageInLibrary<T>) {
-            if (data_.size() > detail::kInlineElements) detail::releaseStorage(data_);
-        }
-    }
+    ~FixedVector() { detail::releaseBlock(data_); }
 
     /// Exchanges lengths, elements and blocks; no copy, no heap call.
     /// \remark Cost: constant time.
@@ -549,6 +360,10 @@ public:
     ///@}
 
 private:
+    /// Selects the constructor behind for_overwrite.
+    struct Unwritten {};
+    FixedVector(Unwritten, size_type count) : data_(make_unfilled_storage(count)) {}
+
     /// The length test comes first, so an oversized count never reaches the
     /// heap. The standard vector caps its own length below max_size() (at
     /// PTRDIFF_MAX / sizeof(T)); a count between the two is still asked of the
@@ -591,12 +406,7 @@ private:
     }
 
     SIMULATION_BASE_SMALL_PATH static storage_type uninitialized_storage(size_type count) {
-        if constexpr (detail::kStorageInLibrary<T>) {
-            if (count > detail::kInlineElements) {
-                return detail::uninitializedStorage(count, static_cast<const T*>(nullptr));
-            }
-        }
-        return detail::uninitializedStorageInline<T>(count);
+        return detail::uninitializedBlock<T>(count);
     }
 
     /// The source's elements in a block of their own: its bytes, for

@@ -28,7 +28,10 @@ clang_extra="-Weverything -Wglobal-constructors -Wexit-time-destructors -Wno-c++
 -Wno-c++98-compat-pedantic -Wno-padded"
 
 headers=""
-for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/vantor/*.hpp; do
+for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/simulation_base/detail/*.hpp \
+    "$prefix"/include/vantor/*.hpp; do
+    # The SUNDIALS component's headers need SUNDIALS' own: its tests compile them.
+    case $header in */simulation_base/sundials*) continue ;; esac
     headers="$headers ${header#"$prefix"/include/}"
 done
 {
@@ -43,8 +46,10 @@ double use(const std::vector<double>& values);
 double use(const std::vector<double>& values) {
     const simulation_base::FixedVector<double> a(values.begin(), values.end());
     const auto b = simulation_base::FixedVector<double>::of({1.0, 2.0});
+    auto c = simulation_base::FixedVector<std::int64_t>::for_overwrite(2);
+    c.fill(3);
     const simulation_base::Tspan span(0.0, 1.0);
-    double sum = a.size() > 0 ? a[0] : b[1];
+    double sum = a.size() > 0 ? a[0] : b[1] + static_cast<double>(c[1]);
     for (double t : span) sum += t;
     return sum;
 }

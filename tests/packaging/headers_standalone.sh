@@ -6,7 +6,10 @@ set -eu
 prefix=$1 compiler=$2
 shift 2
 status=0
-for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/vantor/*.hpp; do
+for header in "$prefix"/include/simulation_base/*.hpp "$prefix"/include/simulation_base/detail/*.hpp \
+    "$prefix"/include/vantor/*.hpp; do
+    # The SUNDIALS component's headers need SUNDIALS' own: its tests compile them.
+    case $header in */simulation_base/sundials*) continue ;; esac
     name=${header#"$prefix"/include/}
     if ! printf '#include <%s>\n' "$name" |
         "$compiler" "$@" -std=c++17 -Wall -Wextra -Wpedantic -Wconversion -Wshadow -Werror \

@@ -1,0 +1,37 @@
+# SPDX-License-Identifier: Apache-2.0
+# Runs a program and its copy on the library's vector, each in a directory
+# of its own, and requires the same exit code, the same standard output and
+# the same files written, byte for byte.
+#   cmake -DSERIAL=<program> -DADAPTED=<program> -DWORK=<dir> [-DARGS=a|b] -P run_side_by_side.cmake
+string(REPLACE "|" ";" args "${ARGS}")
+foreach(run IN ITEMS serial adapted)
+    string(TOUPPER ${run} variable)
+    set(dir "${WORK}/${run}")
+    file(REMOVE_RECURSE "${dir}")
+    file(MAKE_DIRECTORY "${dir}")
+    execute_process(COMMAND ${${variable}} ${args} WORKING_DIRECTORY "${dir}"
+        RESULT_VARIABLE ${run}_exit OUTPUT_VARIABLE ${run}_out ERROR_VARIABLE ${run}_err)
+    file(WRITE "${WORK}/${run}.out" "${${run}_out}")
+    file(GLOB ${run}_files RELATIVE "${dir}" "${dir}/*")
+endforeach()
+if(NOT serial_exit STREQUAL adapted_exit)
+    message(FATAL_ERROR "exit codes differ: serial ${serial_exit}, adapted ${adapted_exit}\n${adapted_err}")
+endif()
+if(NOT serial_out STREQUAL adapted_out)
+    execute_process(COMMAND diff -u "${WORK}/serial.out" "${WORK}/adapted.out")
+    message(FATAL_ERROR "the outputs differ (${WORK}/serial.out, ${WORK}/adapted.out)")
+endif()
+if(NOT serial_files STREQUAL adapted_files)
+    message(FATAL_ERROR "the files written differ: [${serial_files}] against [${adapted_files}]")
+endif()
+foreach(name IN LISTS serial_files)
+    file(SHA256 "${WORK}/serial/${name}" serial_hash)
+    file(SHA256 "${WORK}/adapted/${name}" adapted_hash)
+    if(NOT serial_hash STREQUAL adapted_hash)
+        message(FATAL_ERROR "${name} differs between the runs (${WORK})")
+    endif()
+endforeach()
+string(REGEX MATCHALL "\n" lines "${serial_out}")
+list(LENGTH lines line_count)
+list(LENGTH serial_files file_count)
+message(STATUS "identical: exit ${serial_exit}, ${line_count} lines of output, ${file_count} files written")
