@@ -26,6 +26,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -71,6 +72,11 @@ namespace {
 constexpr std::size_t kCountedMin = std::size_t{32} << 10;
 std::atomic<std::size_t> largeCalls{0};
 std::atomic<std::size_t> allCalls{0};
+// Mappings of at least kCountedMin bytes; the file descriptor of the last
+// mapping; the size of the last request of the C library.
+std::atomic<std::size_t> largeMaps{0};
+std::atomic<int> lastMapFd{0};
+std::atomic<std::size_t> lastRequestBytes{0};
 
 }  // namespace
 
@@ -82,6 +88,7 @@ extern "C" __attribute__((visibility("default"))) int posix_memalign(void** out,
                                                                      std::size_t bytes) noexcept {
     if (bytes >= kCountedMin) largeCalls.fetch_add(1, std::memory_order_relaxed);
     allCalls.fetch_add(1, std::memory_order_relaxed);
+    lastRequestBytes.store(bytes, std::memory_order_relaxed);
     void* const block = memalign(alignment, bytes);
     if (block == nullptr) return ENOMEM;
     *out = block;
@@ -99,7 +106,11 @@ extern "C" void* __interceptor_mmap(void* address, std::size_t length, int prote
 extern "C" __attribute__((visibility("default"))) void* mmap(void* address, std::size_t length,
                                                              int protection, int flags, int fd,
                                                              off_t offset) noexcept {
-    if (length >= kCountedMin) largeCalls.fetch_add(1, std::memory_order_relaxed);
+    if (length >= kCountedMin) {
+        largeCalls.fetch_add(1, std::memory_order_relaxed);
+        largeMaps.fetch_add(1, std::memory_order_relaxed);
+    }
+    lastMapFd.store(fd, std::memory_order_relaxed);
 #if defined(SIMULATION_BASE_TEST_SANITIZED)
     return __interceptor_mmap(address, length, protection, flags, fd, offset);
 #else
@@ -192,8 +203,13 @@ protected:
 
 TEST_F(DefaultHeap, ReleasedLargeBlockIsHandedOutAgain) {
     REQUIRE_CALL_COUNTS();
+    lastMapFd = 0;
     void* const first = heap().allocate(kBig);
     ASSERT_NE(first, nullptr);
+    // (The C library maps without calls that this program sees.)
+    if (cacheExpected()) {
+        EXPECT_EQ(lastMapFd.load(), -1) << "an anonymous mapping names no file";
+    }
     std::memset(first, 0x5a, 4096);
     heap().release(first);
     EXPECT_EQ(largeCalls.load(), 1u);
@@ -290,6 +306,12 @@ TEST(DefaultHeapExhaustion, SmallRequestsAreRefusedOnlyWithTheKeptBlocksHandedBa
 }
 TEST_F(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
     GTEST_SKIP() << "reads the resident size from /proc/self/statm, which Windows does not have";
+}
+TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
+    GTEST_SKIP() << "Windows has no limit of mappings per process";
+}
+TEST_F(DefaultHeap, AMappingTheSystemCannotUnmapGivesItsPagesBackAtOnce) {
+    GTEST_SKIP() << "Windows has no limit of mappings per process";
 }
 #elif !defined(SIMULATION_BASE_TEST_SANITIZED)
 // The first two figures of /proc/self/statm: the address space in use and
@@ -437,6 +459,156 @@ TEST_F(DefaultHeap, ReleasedMemoryLeavesTheProcessButWhatTheCacheMayKeep) {
         },
         ::testing::ExitedWithCode(0), "resident");
 }
+
+// The system's limit of mappings per process and the mappings this process
+// holds (Linux), or 0 where the system does not say.
+std::size_t mappingLimit() {
+    std::FILE* file = std::fopen("/proc/sys/vm/max_map_count", "r");
+    unsigned long limit = 0;
+    if (file == nullptr) return 0;
+    if (std::fscanf(file, "%lu", &limit) != 1) limit = 0;
+    std::fclose(file);
+    return limit;
+}
+
+std::size_t mappingsHeld() {
+    std::FILE* file = std::fopen("/proc/self/maps", "r");
+    if (file == nullptr) return 0;
+    std::size_t lines = 0;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) lines += c == '\n' ? 1 : 0;
+    std::fclose(file);
+    return lines;
+}
+
+// Runs `body` in a child process; its exit status, or -1 if it did not exit.
+int inChildProcess(int (*body)()) {
+    const pid_t child = fork();
+    if (child == -1) return -1;
+    if (child == 0) _exit(body());
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// Exit statuses of the mapping-limit children.
+enum MappingLimitStatus : int {
+    kNoMappingLimit = 30,
+    kFillersRefused = 31,
+    kRequestRefused = 32,
+    kPagesKept = 33,
+    kAddressSpaceKept = 34,
+};
+
+// Takes all but `spare` of the process's mappings, standing in for the rest
+// of a program: every other page of one region made readable, so that no two
+// neighbours merge. The region, to be unmapped with its size.
+struct Fillers {
+    void* region;
+    std::size_t bytes;
+};
+
+Fillers takeMappings(std::size_t spare) {
+    const std::size_t limit = mappingLimit();
+    const std::size_t held = mappingsHeld();
+    if (limit < held + spare + 16) return {nullptr, 0};
+    const std::size_t pages = limit - spare - held;
+    const std::size_t bytes = (pages + 2) * 4096;
+    void* const region = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (region == MAP_FAILED) return {nullptr, 0};
+    for (std::size_t page = 1; page < pages; page += 2) {
+        if (mprotect(static_cast<char*>(region) + page * 4096, 4096, PROT_READ) != 0) break;
+    }
+    return {region, bytes};
+}
+
+// More live large blocks than the process has mappings left, every other one
+// then released (each release splits a mapping), then requests of every
+// size: none is refused, since the heap holds at most a quarter of the
+// system's limit of mappings and serves the rest from the C library; once
+// every block is back, so is the address space.
+TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
+    SKIP_UNDER_QEMU_USER("the emulator's own mappings are the host's");
+    static bool ownAddressSpace = false;
+    ownAddressSpace = cacheExpected();
+    const int status = inChildProcess([] {
+        const std::size_t bound = mappingLimit() / 4;
+        if (bound == 0) return int{kNoMappingLimit};
+        constexpr std::size_t kSpare = 2000;
+        // Released every other, all of them mapped would need more
+        // mappings than are left.
+        static std::vector<void*> blocks(bound + 4 * kSpare);
+        static std::vector<void*> more(1000);
+        const Usage before = usage();
+        const Fillers fillers = takeMappings(bound / 2 + kSpare);
+        if (fillers.region == nullptr) return int{kFillersRefused};
+        for (void*& block : blocks) {
+            block = heap().allocate(36 * 1024);
+            if (block == nullptr) return int{kRequestRefused};
+        }
+        for (std::size_t i = 1; i < blocks.size(); i += 2) heap().release(blocks[i]);
+        const struct {
+            std::size_t bytes;
+            std::size_t count;
+        } requests[] = {{0, 1000},         {800, 1000},       {32 * 1024 - 1, 1000},
+                        {32 * 1024, 1000}, {36 * 1024, 1000}, {100 * 1024, 1000},
+                        {kMiB, 100},       {kBig, 4}};
+        for (const auto& request : requests) {
+            for (std::size_t i = 0; i < request.count; ++i) {
+                more[i] = heap().allocate(request.bytes);
+                if (more[i] == nullptr) return int{kRequestRefused};
+                static_cast<unsigned char*>(more[i])[0] = 1;
+            }
+            for (std::size_t i = 0; i < request.count; ++i) heap().release(more[i]);
+        }
+        for (std::size_t i = 0; i < blocks.size(); i += 2) heap().release(blocks[i]);
+        munmap(fillers.region, fillers.bytes);
+        if (heap().allocate(SIZE_MAX / 2) != nullptr) return int{kRequestRefused};
+        // With the cache off every block was the C library's, and what
+        // address space it keeps is its own affair.
+        malloc_trim(0);
+        if (ownAddressSpace && usage().addressSpace > before.addressSpace + 64 * kMiB) {
+            return int{kAddressSpaceKept};
+        }
+        return int{kChildPassed};
+    });
+    if (status == kNoMappingLimit) GTEST_SKIP() << "the system states no limit of mappings";
+    EXPECT_EQ(status, kChildPassed)
+        << "31: fillers refused, 32: a request refused, 34: address space kept";
+}
+
+// With the process at the system's limit, a release that would split a
+// mapping is refused by the system: the block's pages still leave the
+// process at once, and its address space once the system lets it go.
+TEST_F(DefaultHeap, AMappingTheSystemCannotUnmapGivesItsPagesBackAtOnce) {
+    SKIP_UNDER_QEMU_USER("the emulator's own mappings are the host's");
+    if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
+    const int status = inChildProcess([] {
+        if (mappingLimit() == 0) return int{kNoMappingLimit};
+        constexpr std::size_t kBlocks = 1000;
+        constexpr std::size_t kBlock = 36 * 1024;
+        static void* blocks[kBlocks];
+        const Usage before = usage();
+        const Fillers fillers = takeMappings(200);
+        if (fillers.region == nullptr) return int{kFillersRefused};
+        for (void*& block : blocks) {
+            block = heap().allocate(kBlock);
+            if (block == nullptr) return int{kRequestRefused};
+            std::memset(block, 1, kBlock);
+        }
+        const Usage full = usage();
+        for (std::size_t i = 1; i < kBlocks; i += 2) heap().release(blocks[i]);
+        for (std::size_t i = 0; i < kBlocks; i += 2) heap().release(blocks[i]);
+        // What the cache keeps (32 blocks at most) stays resident.
+        if (full.resident - usage().resident < (kBlocks - 40) * kBlock) return int{kPagesKept};
+        munmap(fillers.region, fillers.bytes);
+        if (heap().allocate(SIZE_MAX / 2) != nullptr) return int{kRequestRefused};
+        if (usage().addressSpace > before.addressSpace + 16 * kMiB) return int{kAddressSpaceKept};
+        return int{kChildPassed};
+    });
+    if (status == kNoMappingLimit) GTEST_SKIP() << "the system states no limit of mappings";
+    EXPECT_EQ(status, kChildPassed) << "31: fillers refused, 32: a request refused, 33: released "
+                                       "pages kept, 34: address space kept";
+}
 #endif
 
 // Threads allocate, fill, check and release large blocks of a few sizes at
@@ -466,18 +638,38 @@ TEST_F(DefaultHeap, ThreadsShareTheCache) {
 // a message, as the C library stops a double free: handed out twice, the
 // block would have two owners. With the cache off the C library's own check
 // applies, which is not this library's to test.
-TEST(DefaultHeapDeathTest, ASecondReleaseOfAKeptBlockStopsTheProcess) {
+TEST(DefaultHeapDeathTest, ASecondReleaseTheHeapCanSeeStopsTheProcess) {
     if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache";
     if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
     SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The message ends its line.
+    const char* const message = "vantor::aligned_heap::release: block released twice\n";
+    // The block is still kept.
     EXPECT_DEATH(
         {
             void* const block = heap().allocate(40 * 1024);
             heap().release(block);
             heap().release(block);
         },
-        "vantor::aligned_heap::release: block released twice");
+        message);
+#if !defined(_WIN32)
+    // The block was unmapped (every kept block handed back), and other
+    // memory with other contents has since been mapped where it started.
+    EXPECT_DEATH(
+        {
+            auto* const block = static_cast<unsigned char*>(heap().allocate(40 * 1024));
+            heap().release(block);
+            emptyTheCache();
+            void* const page = block - 64;
+            void* const other = mmap(page, 4096, PROT_READ | PROT_WRITE,
+                                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+            if (other != page) std::abort();
+            std::memset(other, 0x11, 4096);
+            heap().release(block);
+        },
+        message);
+#endif
 }
 
 #if defined(_WIN32)
@@ -554,6 +746,205 @@ TEST(DefaultHeapDeathTest, UseAfterReleaseIsCaught) {
             std::printf("%f\n", dangling[16]);
         },
         "use-after-(free|poison)");
+}
+#endif
+
+// A heap derived from aligned_heap that overrides only its release keeps
+// the base allocate: blocks of the C library, 64-byte aligned and writable,
+// of every size, a request of 0 bytes asking it for 1. The default heap asks
+// it for 1 byte as well.
+class ReleaseCountingHeap final : public vantor::aligned_heap {
+public:
+    void release(void* block) override {
+        ++released;
+        aligned_heap::release(block);
+    }
+    int released = 0;
+};
+
+TEST(DerivedHeap, TheBaseAllocateTakesAlignedBlocksOfTheCLibrary) {
+    ReleaseCountingHeap derived;
+    for (const std::size_t bytes :
+         {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{65}, std::size_t{4096},
+          40 * std::size_t{1024}, kBig}) {
+        SCOPED_TRACE(bytes);
+        [[maybe_unused]] const std::size_t before = allCalls.load();
+        void* const block = derived.allocate(bytes);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % vantor::aligned_heap::alignment, 0u);
+        std::memset(block, 0xab, bytes == 0 ? 1 : bytes);
+#if !defined(_WIN32)
+        if (!underValgrind()) {
+            EXPECT_EQ(allCalls.load() - before, 1u);
+            EXPECT_EQ(lastRequestBytes.load(), bytes == 0 ? 1u : bytes);
+        }
+#endif
+        derived.release(block);
+    }
+    EXPECT_EQ(derived.released, 7);
+}
+
+TEST_F(DefaultHeap, ARequestOfNoBytesAsksTheCLibraryForOne) {
+    REQUIRE_CALL_COUNTS();
+    lastRequestBytes = 0;
+    void* const block = heap().allocate(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(lastRequestBytes.load(), 1u);
+    heap().release(block);
+}
+
+// Requests beyond any address space are refused (null), by the system's
+// mapping and by the C library alike, with nothing left kept.
+TEST_F(DefaultHeap, ARequestNoSystemCanMeetIsRefused) {
+    for (const std::size_t bytes :
+         {std::size_t{1} << 50, SIZE_MAX / 2, SIZE_MAX - 4096, SIZE_MAX}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(heap().allocate(bytes), nullptr);
+    }
+    void* const block = heap().allocate(kBig);
+    EXPECT_NE(block, nullptr);
+    heap().release(block);
+}
+
+// Small blocks go back to the C library: asked for again and again, the same
+// few addresses come back (a block never given back would make each new).
+// AddressSanitizer and valgrind hold released blocks back on purpose.
+TEST_F(DefaultHeap, ReleasedSmallBlocksGoBackToTheCLibrary) {
+#if defined(SIMULATION_BASE_TEST_ASAN)
+    GTEST_SKIP() << "AddressSanitizer holds released blocks in quarantine";
+#endif
+    constexpr int kRounds = 1000;
+    std::vector<void*> seen;
+    for (int round = 0; round < kRounds; ++round) {
+        void* const block = heap().allocate(20 * 1024);
+        ASSERT_NE(block, nullptr);
+        if (std::find(seen.begin(), seen.end(), block) == seen.end()) seen.push_back(block);
+        heap().release(block);
+        if (seen.size() > 8) break;
+    }
+    EXPECT_LE(seen.size(), 8u);
+}
+
+// One release of a block as large as what the budget leaves pushes out all
+// 32 kept blocks at once: every one goes back to the system and the large
+// one is kept (under AddressSanitizer with the cache on this also checks the
+// room the heap gives the blocks it hands back).
+TEST_F(DefaultHeap, OneReleaseCanPushOutEveryKeptBlock) {
+    REQUIRE_CALL_COUNTS();
+    if (setting() != Setting::on) GTEST_SKIP() << "needs the 160 MiB budget";
+    constexpr std::size_t kSlots = 32;
+    void* blocks[kSlots];
+    for (void*& block : blocks) block = heap().allocate(kMiB);
+    for (void* block : blocks) {
+        ASSERT_NE(block, nullptr);
+        heap().release(block);
+    }
+    // Kept alone, it leaves less than one of the others would need.
+    constexpr std::size_t kWhole = 160 * kMiB - 8192;
+    void* const whole = heap().allocate(kWhole);
+    ASSERT_NE(whole, nullptr);
+    heap().release(whole);
+    largeCalls = 0;
+    void* const again = heap().allocate(kWhole);
+    EXPECT_EQ(again, whole) << "the large block was not kept";
+    for (void*& block : blocks) block = heap().allocate(kMiB);
+    EXPECT_EQ(largeCalls.load(), kSlots) << "kept blocks left after the push";
+    for (void* block : blocks) heap().release(block);
+    heap().release(again);
+}
+
+// The budget is read once, on the first call, whatever its value: a change
+// of the variable afterwards changes nothing. Each case in a new process, so
+// that the first call is its own; the largest budget that the variable can
+// give is one.
+#if defined(_WIN32)
+TEST(DefaultHeapBudget, TheVariableIsReadOnceWhateverItsValue) {
+    GTEST_SKIP() << "counts the system's mappings, which this program cannot see on Windows";
+}
+#else
+TEST(DefaultHeapBudget, TheVariableIsReadOnceWhateverItsValue) {
+    if (underValgrind()) GTEST_SKIP() << "cannot count the C library's calls under valgrind";
+    SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const saved = std::getenv("VANTOR_HEAP_CACHE_BYTES");
+    const std::string previous = saved == nullptr ? "" : saved;
+    const struct {
+        const char* first;
+        const char* later;
+        bool kept;
+    } cases[] = {
+        {"160M", "0", true},
+        {"18446744073709551614", "0", true},
+        {"0", "160M", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        setenv("VANTOR_HEAP_CACHE_BYTES", c.first, 1);
+        static const char* later = nullptr;
+        static bool kept = false;
+        later = c.later;
+        kept = c.kept;
+        EXPECT_EXIT(
+            {
+                heap().release(heap().allocate(16));
+                setenv("VANTOR_HEAP_CACHE_BYTES", later, 1);
+                heap().release(heap().allocate(kBig));
+                largeCalls = 0;
+                heap().release(heap().allocate(kBig));
+                std::fprintf(stderr, "calls: %zu\n", largeCalls.load());
+                std::_Exit((largeCalls.load() == 0) == kept ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "calls");
+    }
+    if (saved == nullptr) {
+        unsetenv("VANTOR_HEAP_CACHE_BYTES");
+    } else {
+        setenv("VANTOR_HEAP_CACHE_BYTES", previous.c_str(), 1);
+    }
+}
+
+// Threads whose first heap calls race, in a new process: the settings are
+// read as one (the fork handlers installed once), so a fork afterwards
+// neither hangs nor leaves the child unable to allocate.
+TEST(DefaultHeapBudget, RacingFirstCallsLeaveTheHeapReadyForAFork) {
+    SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
+    if (underValgrind()) GTEST_SKIP() << "valgrind serialises the threads";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const saved = std::getenv("VANTOR_HEAP_CACHE_BYTES");
+    const std::string previous = saved == nullptr ? "" : saved;
+    setenv("VANTOR_HEAP_CACHE_BYTES", "160M", 1);
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            constexpr int kThreads = 8;
+            std::atomic<int> ready{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t) {
+                threads.emplace_back([&ready] {
+                    ready.fetch_add(1);
+                    while (ready.load() < kThreads) {
+                    }
+                    heap().release(heap().allocate(40 * 1024));
+                });
+            }
+            for (std::thread& thread : threads) thread.join();
+            const pid_t child = fork();
+            if (child == 0) {
+                void* const block = heap().allocate(40 * 1024);
+                _exit(block == nullptr ? 1 : 0);
+            }
+            int status = 0;
+            const bool passed = child > 0 && waitpid(child, &status, 0) == child &&
+                                WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            std::fprintf(stderr, "forked\n");
+            std::_Exit(passed ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "forked");
+    if (saved == nullptr) {
+        unsetenv("VANTOR_HEAP_CACHE_BYTES");
+    } else {
+        setenv("VANTOR_HEAP_CACHE_BYTES", previous.c_str(), 1);
+    }
 }
 #endif
 

@@ -76,7 +76,7 @@ inline bool memory_checker_present() noexcept {
 /// AddressSanitizer they do nothing.
 inline void poison(const void* address, std::size_t size) noexcept {
 #if defined(VANTOR_WEAK_CHECKER_LOOKUP)
-    if (address_checker_present()) __asan_poison_memory_region(address, size);
+    if (&__asan_poison_memory_region != nullptr) __asan_poison_memory_region(address, size);
 #else
     (void)address;
     (void)size;
@@ -85,7 +85,7 @@ inline void poison(const void* address, std::size_t size) noexcept {
 
 inline void unpoison(const void* address, std::size_t size) noexcept {
 #if defined(VANTOR_WEAK_CHECKER_LOOKUP)
-    if (address_checker_present()) __asan_unpoison_memory_region(address, size);
+    if (&__asan_unpoison_memory_region != nullptr) __asan_unpoison_memory_region(address, size);
 #else
     (void)address;
     (void)size;

@@ -15,6 +15,7 @@
 #include <malloc.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -31,6 +32,9 @@ constexpr std::size_t kPageGranule = 4096;
 /// checker that replaces the C library's allocation report an overrun of a
 /// single byte. Thread-safe: the C library does its own locking.
 inline void* c_library_allocate(std::size_t bytes, std::size_t alignment) noexcept {
+    // No block can be that large; and some aligned allocations add their
+    // bookkeeping to the size unchecked, so that it wraps to a small block.
+    if (bytes > SIZE_MAX / 2) return nullptr;
     const std::size_t size = bytes == 0 ? 1 : bytes;
 #if defined(_WIN32)
     return _aligned_malloc(size, alignment);
@@ -67,13 +71,48 @@ inline void* map(std::size_t bytes) noexcept {
 #endif
 }
 
-/// Returns the pages of a mapping of `bytes` bytes that map() gave.
-inline void unmap(void* pages, std::size_t bytes) noexcept {
+/// Returns the pages of a mapping of `bytes` bytes that map() gave, or part
+/// of one; false when the system refuses (Linux does when unmapping would
+/// split a mapping beyond the process's limit of mappings).
+inline bool unmap(void* pages, std::size_t bytes) noexcept {
 #if defined(_WIN32)
     (void)bytes;
-    VirtualFree(pages, 0, MEM_RELEASE);
+    return VirtualFree(pages, 0, MEM_RELEASE) != 0;
 #else
-    munmap(pages, bytes);
+    return munmap(pages, bytes) == 0;
+#endif
+}
+
+/// Gives the pages of `bytes` bytes from `pages`, part of a mapping that
+/// stays, back to the system: they read as zero (POSIX: unspecified on some
+/// systems) when next touched. For a mapping that could not be unmapped.
+inline void discard(void* pages, std::size_t bytes) noexcept {
+#if defined(_WIN32)
+    VirtualAlloc(pages, bytes, MEM_RESET, PAGE_READWRITE);
+#elif defined(MADV_DONTNEED)
+    madvise(pages, bytes, MADV_DONTNEED);
+#else
+    posix_madvise(pages, bytes, POSIX_MADV_DONTNEED);
+#endif
+}
+
+/// The system's limit of mappings per process, or 0 where it states none.
+/// Reads no more than a short file and allocates nothing.
+inline std::size_t mapping_limit() noexcept {
+#if defined(__linux__)
+    const int file = open("/proc/sys/vm/max_map_count", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return 0;
+    char text[32];
+    const ssize_t length = read(file, text, sizeof text);
+    close(file);
+    std::size_t limit = 0;
+    for (ssize_t i = 0; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (limit > SIZE_MAX / 10 - 1) return 0;
+        limit = limit * 10 + static_cast<std::size_t>(text[i] - '0');
+    }
+    return limit;
+#else
+    return 0;
 #endif
 }
 

@@ -31,10 +31,13 @@ namespace vantor {
 /// asked for. These blocks are mapped straight from the operating system and
 /// unmapped when they leave the cache (evicted, or left unused while 256
 /// others were kept), so the memory goes back to the system and none of them
-/// holds back the C library's heap. Any request that fails first gives every
-/// kept block back and is tried once more. A second release of a block that
-/// the cache keeps stops the process with a message on the standard error
-/// stream. When the running process is under AddressSanitizer,
+/// holds back the C library's heap. At most a quarter of the system's limit
+/// of mappings per process are held at once; beyond it, or when the system
+/// refuses a mapping, large blocks come from the C library. Any request that
+/// fails first gives every kept block back and is tried once more. A second
+/// release of a block that the cache keeps, or of one unmapped and covered
+/// since by other memory, stops the process with a message on the standard
+/// error stream. When the running process is under AddressSanitizer,
 /// ThreadSanitizer, MemorySanitizer or valgrind, whatever this library was
 /// built with, the budget is 0 unless the variable sets one, so the checker
 /// sees every block go back to the C library (under AddressSanitizer kept
