@@ -6,7 +6,8 @@
 //
 // The private header lists its paths in kernels::kPaths (one entry per
 // instruction set, with a test of whether this CPU has it); pow and the dot
-// product have one version, in kernels::common, that every path shares.
+// product have one version, in kernels::common, that every path shares. The
+// fuzz target links the library's own compiled paths.
 #ifndef SIMULATION_BASE_FUZZ_KERNEL_PATHS_HPP
 #define SIMULATION_BASE_FUZZ_KERNEL_PATHS_HPP
 
@@ -17,17 +18,11 @@
 
 namespace simulation_base::fuzz {
 
-// One internal path: every kernel on raw arrays of n elements.
-struct KernelPath {
-    const char* name;
-    void (*divide)(const double* x, double* y, std::size_t n);
-    void (*invert)(double* x, std::size_t n);
+// One internal path: its table of functions (kernels::Path, one per
+// operation of src/kernels/list.hpp) and the kernels that every path shares.
+struct KernelPath : kernels::Path {
     void (*power)(double* x, std::size_t n, double p);
-    void (*absolute)(double* x, std::size_t n);
-    void (*maximum)(const double* x, double* y, std::size_t n);
-    void (*axpy)(double a, const double* x, double* y, std::size_t n);
     double (*dot)(const double* x, const double* y, std::size_t n);
-    double (*normInf)(const double* x, std::size_t n);
 };
 
 // The paths this CPU can run.
@@ -35,9 +30,7 @@ inline std::vector<KernelPath> internalKernelPaths() {
     namespace k = simulation_base::kernels;
     std::vector<KernelPath> paths;
     for (const k::Path& path : k::kPaths) {
-        if (!path.available()) continue;
-        paths.push_back({path.name, path.divide, path.invert, k::common::power, path.absolute,
-                         path.maximum, path.axpy, k::common::dot, path.normInf});
+        if (path.available()) paths.push_back({path, k::common::power, k::common::dot});
     }
     return paths;
 }

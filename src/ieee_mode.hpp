@@ -10,7 +10,7 @@
 // and the vector loops see the same values, but 0 < subnormal comparisons and
 // the maximum differ), and the validating constructors would find equal
 // neighbours in [0, 5e-324]. Every entry point that does floating-point work
-// therefore holds an IeeeMode while it works:
+// therefore runs it through inIeeeMode (at the end of this file):
 //
 //   x86-64 (Linux, Windows)  MXCSR: FTZ (bit 15) and DAZ (bit 6).
 //   aarch64                  FPCR: FZ (bit 24), DN (bit 25, NaN operands give
@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(__aarch64__) || defined(__powerpc64__)
 #define SIMULATION_BASE_HAVE_NON_IEEE_MODES 1
@@ -114,6 +115,8 @@ inline void clearBits(Register) noexcept {}
 
 }  // namespace fp_mode
 
+// Holds IEEE mode for its lifetime. Entered through inIeeeMode alone, which
+// also fences the result.
 class IeeeMode {
 public:
     IeeeMode() noexcept : saved_(fp_mode::read() & fp_mode::kNonIeeeBits) {
@@ -125,20 +128,48 @@ public:
     IeeeMode(const IeeeMode&) = delete;
     IeeeMode& operator=(const IeeeMode&) = delete;
 
-    // `v`, computed before the mode is restored. Arithmetic whose operands
-    // and result stay in registers may otherwise be scheduled past the
-    // restoring instruction (the compiler does not know that it reads the
-    // mode); kernels that store their results to memory need no such fence.
-    static double computed(double v) noexcept {
-#if SIMULATION_BASE_HAVE_NON_IEEE_MODES
-        __asm__ __volatile__("" : "+m"(v));
-#endif
-        return v;
-    }
-
 private:
     fp_mode::Register saved_;  // the non-IEEE bits that were on, now off
 };
+
+// `v`, computed before anything that follows. Arithmetic whose operands and
+// result stay in registers may otherwise be scheduled past the instruction
+// that restores the mode (the compiler does not know that it reads the
+// mode); results stored to memory are ordered by the restoring asm's memory
+// clobber already.
+template <class T>
+T fenced(T v) noexcept {
+    static_assert(std::is_trivially_copyable_v<T>, "a result that lives in registers or memory");
+#if SIMULATION_BASE_HAVE_NON_IEEE_MODES
+    __asm__ __volatile__("" : "+m"(v));
+#endif
+    return v;
+}
+
+// The one way into floating-point work: runs work() with the calling
+// thread's unit in IEEE mode and returns its result, fenced, so that the
+// result is computed before the caller's mode comes back. On every way out,
+// a throw included, the mode is restored.
+//   return detail::inIeeeMode([&] { return kernels::common::dot(x, y, n); });
+template <class Work>
+auto inIeeeMode(Work&& work) noexcept(noexcept(work())) -> decltype(work()) {
+    const IeeeMode ieee;
+    if constexpr (std::is_void_v<decltype(work())>) {
+        work();
+    } else {
+        return fenced(work());
+    }
+}
+
+// The same where `modesCanMatter`; otherwise work() runs in the caller's
+// mode, for an entry point that has shown from its operands' bits that no
+// mode could change what the work gives (and so skips the read of the mode
+// register, which can cost more than a short call's work).
+template <class Work>
+auto inIeeeModeIf(bool modesCanMatter, Work&& work) noexcept(noexcept(work())) -> decltype(work()) {
+    if (__builtin_expect(modesCanMatter, 1)) return inIeeeMode(work);
+    return work();
+}
 
 }  // namespace simulation_base::detail
 

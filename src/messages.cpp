@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 // The library's message identifiers, each defined once, the one function that
 // raises a MessageException from them, and the one that raises FixedVector's
-// length error.
+// length error. (The public thrower of the kernels' size error lives with
+// the kernels, in dense_kernels.cpp.)
 #include "messages.hpp"
 
 #include <new>
 #include <stdexcept>
 #include <string>
 
-#include "simulation_base/dense_kernels.hpp"
+#include "simulation_base/fixed_vector.hpp"  // detail::throwVectorTooLong
 #include "simulation_base/message_identifiers.hpp"
 #include "vantor/message_exception.hpp"
 
@@ -49,8 +50,6 @@ void reject(const char* identifier) {
                                    std::string());
 }
 }  // namespace detail
-
-void throwInconsistentSizeException() { detail::reject(message_id::kFixedVectorInconsistentSize); }
 
 namespace detail {
 

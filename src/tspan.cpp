@@ -13,7 +13,7 @@
 
 namespace simulation_base {
 
-using detail::IeeeMode;
+using detail::inIeeeMode;
 using detail::reject;
 
 namespace {
@@ -79,36 +79,33 @@ Diagnosis firstFault(const double* source, double* copy, std::size_t n) {
 
 }  // namespace
 
-// Every member that compares or subtracts points holds an IeeeMode
-// (ieee_mode.hpp), so that denormals-are-zero, where the caller has it on,
+// Every member that compares or subtracts points works in IEEE mode
+// (inIeeeMode, ieee_mode.hpp), so that denormals-are-zero, where the caller has it on,
 // cannot make a subnormal point equal to zero. The vector constructor
 // obtains its block unwritten and copies the points into it as it checks
 // them; a throw releases it.
 Tspan::Tspan(const FixedVector<double>& timePoints)
     : timePoints_(FixedVector<double>::for_overwrite(timePoints.size())) {
-    const IeeeMode ieee;
-    const Diagnosis fault = firstFault(timePoints.data(), timePoints_.data(), timePoints_.size());
+    const Diagnosis fault = inIeeeMode(
+        [&] { return firstFault(timePoints.data(), timePoints_.data(), timePoints_.size()); });
     if (!fault.valid()) reject(fault.identifier);
 }
 
 Tspan::Diagnosis Tspan::diagnose(const FixedVector<double>& timePoints) noexcept {
-    const IeeeMode ieee;
-    return firstFault(timePoints.data(), nullptr, timePoints.size());
+    return inIeeeMode([&] { return firstFault(timePoints.data(), nullptr, timePoints.size()); });
 }
 
 // The storage comes first, so a failing heap is reported before any value is
 // looked at; the points are stored only once they have passed.
 Tspan::Tspan(double t0, double tf) : timePoints_(2, 0.0) {
-    const IeeeMode ieee;
-    if (t0 == tf) reject(message_id::kTspanTimePointsNotUnique);
+    if (inIeeeMode([&] { return t0 == tf; })) reject(message_id::kTspanTimePointsNotUnique);
     timePoints_[0] = t0;
     timePoints_[1] = tf;
 }
 
 // Element 0 keeps the +0.0 it was built with.
 Tspan::Tspan(double tf) : timePoints_(2, 0.0) {
-    const IeeeMode ieee;
-    if (tf == 0.0) reject(message_id::kTspanTimePointsNotUnique);
+    if (inIeeeMode([&] { return tf == 0.0; })) reject(message_id::kTspanTimePointsNotUnique);
     timePoints_[1] = tf;
 }
 
@@ -132,14 +129,12 @@ double Tspan::first() const noexcept { return timePoints_.front(); }
 double Tspan::last() const noexcept { return timePoints_.back(); }
 
 double Tspan::direction() const noexcept {
-    const IeeeMode ieee;
-    return IeeeMode::computed(stepSign(first(), last()));
+    return inIeeeMode([&] { return stepSign(first(), last()); });
 }
 
 // std::fabs clears the sign bit of every result, the NaN of inf - inf included.
 double Tspan::distance() const noexcept {
-    const IeeeMode ieee;
-    return IeeeMode::computed(std::fabs(last() - first()));
+    return inIeeeMode([&] { return std::fabs(last() - first()); });
 }
 
 Tspan::operator const FixedVector<double>&() const noexcept { return timePoints_; }

@@ -1,38 +1,52 @@
 // SPDX-License-Identifier: Apache-2.0
-// The choice of instruction-set path, checked against the CPU's features as
-// read here independently (CPUID and XCR0 on x86-64): the library's own CPU
-// test, each path's availability, the choice for every combination of
-// features, and the dispatch table of this process. Run a second time by
-// the ctest entries baseline_cpu.* under an emulated x86-64 CPU without AVX,
-// where the choice must be the portable path for everything.
+// The instruction-set paths and the library's dispatch table, checked
+// against the CPU's features as read here independently (CPUID and XCR0 on
+// x86-64): the library's own CPU test, each path's availability, every
+// exported operation run through the table that the library itself uses,
+// and that table's first use from a signal handler and across a fork.
+//
+// Run again whole by the ctest entries baseline_cpu.* and avx_cpu.* under
+// emulated x86-64 CPUs without AVX2 (one without AVX, one with it): there a
+// table that took a path the CPU lacks stops the program with SIGILL. The
+// choice itself is checked where it is made, at compile time
+// (src/kernels/dispatch.cpp).
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <optional>
+#include <random>
+#include <string>
+#include <thread>
 
 #include "cpu_features.hpp"
-#include "kernels/dispatch.hpp"
+#include "kernel_definitions.hpp"
 #include "kernels/paths.hpp"
+#include "simulation_base/dense_kernels.hpp"
+#include "simulation_base/sparsity_pattern.hpp"
+#include "simulation_base/tspan.hpp"
 
 namespace {
 
 namespace k = simulation_base::kernels;
-using simulation_base::testing::CpuFacts;
-using simulation_base::testing::cpuRunsPath;
-using simulation_base::testing::readCpuFacts;
-
-// Every function of a path, by member name.
-#define SIMULATION_BASE_FOR_EACH_PATH_FUNCTION(X)                                    \
-    X(divide)                                                                        \
-    X(invert) X(absolute) X(maximum) X(axpy) X(normInf) X(anyDecreasing) X(scanRows) \
-        X(descentsAtStarts) X(allStepsHold)
-
-// Every operation of a choice, by member name.
-#define SIMULATION_BASE_FOR_EACH_CHOICE(X) \
-    X(divide) X(invert) X(absolute) X(maximum) X(axpy) X(normInf) X(scans)
+namespace sb = simulation_base;
+using sb::testing::CpuFacts;
+using sb::testing::cpuRunsPath;
+using sb::testing::readCpuFacts;
+using sb::testing::sameBits;
+using Vec = sb::FixedVector<double>;
 
 TEST(CpuPaths, TheLibrarysCpuTestAgreesWithCpuid) {
     const CpuFacts facts = readCpuFacts();
@@ -44,8 +58,8 @@ TEST(CpuPaths, TheLibrarysCpuTestAgreesWithCpuid) {
 // The portable path comes first and every CPU runs it; every other path is
 // available exactly where the CPU has its instructions.
 TEST(CpuPaths, EveryPathIsAvailableExactlyWhereTheCpuRunsIt) {
-    ASSERT_STREQ(k::kPaths[k::kPortable].name, "portable");
-    EXPECT_TRUE(k::kPaths[k::kPortable].available())
+    ASSERT_STREQ(k::pathOf(k::PathId::portable).name, "portable");
+    EXPECT_TRUE(k::pathOf(k::PathId::portable).available())
         << "the portable path reports itself unavailable";
     for (const k::Path& path : k::kPaths) {
         SCOPED_TRACE(path.name);
@@ -55,73 +69,188 @@ TEST(CpuPaths, EveryPathIsAvailableExactlyWhereTheCpuRunsIt) {
     }
 }
 
-// For every combination of the features that a path needs, each operation
-// takes a path that such a CPU runs; a CPU with none of them gets the
-// portable path for everything.
-TEST(CpuPaths, TheChoiceNeedsOnlyWhatTheCpuHas) {
-    for (int combination = 0; combination < 4; ++combination) {
-        CpuFacts facts;
-        facts.avx2 = (combination & 1) != 0;
-        facts.avx512f = (combination & 2) != 0;
-        k::CpuFeatures cpu;
-        cpu.avx2 = facts.avx2;
-        cpu.avx512f = facts.avx512f;
-        SCOPED_TRACE(::testing::Message()
-                     << "avx2 " << facts.avx2 << ", avx512f " << facts.avx512f);
-        const k::Choice choice = k::choose(cpu);
-#define SIMULATION_BASE_CHECK_CHOICE(op)                                                \
-    ASSERT_LT(choice.op, std::size(k::kPaths)) << #op;                                  \
-    EXPECT_EQ(cpuRunsPath(k::kPaths[choice.op].name, facts), std::optional<bool>(true)) \
-        << #op << " takes " << k::kPaths[choice.op].name;                               \
-    if (combination == 0) {                                                             \
-        EXPECT_EQ(choice.op, k::kPortable) << #op;                                      \
+// Every operation of the dispatch table, through the library's exported
+// entry points (so through the library's own table), on operands long
+// enough for every path's main loop: each gives the portable path's bits.
+// On a CPU that lacks a path the table took, this stops with SIGILL.
+TEST(CpuPaths, EveryOperationRunsThroughTheLibrarysTable) {
+    const k::Path& portable = k::pathOf(k::PathId::portable);
+    constexpr std::size_t n = 203;  // several 64-byte steps and a tail
+    Vec x(n, 0.0);
+    Vec y(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = 0.75 + static_cast<double>(i % 17) * 0.125 - (i % 3 == 0 ? 3.0 : 0.0);
+        y[i] = 1.5 - static_cast<double>(i % 11) * 0.25;
     }
-        SIMULATION_BASE_FOR_EACH_CHOICE(SIMULATION_BASE_CHECK_CHOICE)
-#undef SIMULATION_BASE_CHECK_CHOICE
+    const auto both = [&](auto library, auto path) {
+        Vec got = y;
+        Vec want = y;
+        library(got);
+        path(want);
+        EXPECT_TRUE(sameBits(got, want));
+    };
+    both([&](Vec& r) { sb::dvdiv(x, r); }, [&](Vec& r) { portable.divide(x.data(), r.data(), n); });
+    both([&](Vec& r) { sb::dvinv(r); }, [&](Vec& r) { portable.invert(r.data(), n); });
+    both([&](Vec& r) { sb::dvabs(r); }, [&](Vec& r) { portable.absolute(r.data(), n); });
+    both([&](Vec& r) { sb::dvmax(x, r); },
+         [&](Vec& r) { portable.maximum(x.data(), r.data(), n); });
+    both([&](Vec& r) { sb::dvaxpy(0.5, x, r); },
+         [&](Vec& r) { portable.axpy(0.5, x.data(), r.data(), n); });
+    EXPECT_TRUE(sameBits(sb::dvnrminf(x), portable.normInf(x.data(), n)));
+
+    // The scans, through the validating constructors: a valid pattern and
+    // span pass, and a fault found by the scan is named.
+    sb::FixedVector<std::int64_t> ir(n, 0);
+    sb::FixedVector<std::int64_t> jc(n + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        ir[i] = static_cast<std::int64_t>(i);
+        jc[i + 1] = static_cast<std::int64_t>(i + 1);
     }
+    EXPECT_EQ(sb::SparsityPattern(n, n, ir, jc).nnz(), n);
+    ir[n - 1] = static_cast<std::int64_t>(n);  // out of range
+    EXPECT_ANY_THROW(sb::SparsityPattern(n, n, ir, jc));
+    Vec t(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) t[i] = static_cast<double>(i);
+    EXPECT_EQ(sb::Tspan(t).last(), static_cast<double>(n - 1));
+    t[n - 1] = t[n - 2];
+    EXPECT_ANY_THROW(sb::Tspan{t});
 }
 
-// The table this process dispatches through: every function present, the
-// one the choice for this CPU names, from a path this CPU runs.
-TEST(CpuPaths, TheDispatchTableHoldsTheChosenFunctions) {
-    const k::Path& table = k::dispatch();
-    const k::Path chosen = k::bind(k::choose(k::runningCpu()));
-#define SIMULATION_BASE_CHECK_FUNCTION(f)                                             \
-    {                                                                                 \
-        SCOPED_TRACE(#f);                                                             \
-        ASSERT_NE(table.f, nullptr) << "no function";                                 \
-        EXPECT_EQ(table.f, chosen.f) << "not the chosen path's";                      \
-        const char* owner = nullptr;                                                  \
-        for (const k::Path& path : k::kPaths) {                                       \
-            if (path.f == table.f) owner = path.name;                                 \
-        }                                                                             \
-        ASSERT_NE(owner, nullptr) << "a function of no path";                         \
-        EXPECT_EQ(cpuRunsPath(owner), std::optional<bool>(true)) << "from " << owner; \
-    }
-    SIMULATION_BASE_FOR_EACH_PATH_FUNCTION(SIMULATION_BASE_CHECK_FUNCTION)
-#undef SIMULATION_BASE_CHECK_FUNCTION
-}
-
-// Only under the emulated baseline CPU (the ctest entries baseline_cpu.*
-// set SIMULATION_BASE_BASELINE_CPU): that CPU has no AVX2, so every
-// operation must dispatch to the portable path. A CPU model with AVX2 there
-// fails this test, since the portable path would not be exercised.
-TEST(BaselineCpu, EveryOperationTakesThePortablePath) {
-    if (std::getenv("SIMULATION_BASE_BASELINE_CPU") == nullptr) {
-        GTEST_SKIP() << "run by the ctest entry baseline_cpu.dispatch, under the emulator";
-    }
+// Only under an emulated CPU (the ctest entries baseline_cpu.* and avx_cpu.*
+// name it in SIMULATION_BASE_EMULATED_CPU): the CPU must be the one asked
+// for, without AVX2, so that the portable path is the one every operation
+// can take, and every other path must say it is unavailable.
+TEST(EmulatedCpu, HasNoPathButThePortableOne) {
+    const char* model = std::getenv("SIMULATION_BASE_EMULATED_CPU");
+    if (model == nullptr) GTEST_SKIP() << "run by the ctest entries baseline_cpu.* and avx_cpu.*";
     const CpuFacts facts = readCpuFacts();
-    ASSERT_FALSE(facts.avx2) << "the emulated CPU has AVX2: the portable path is not exercised";
-    ASSERT_FALSE(facts.avx512f) << "the emulated CPU has AVX-512F";
-    const k::Choice choice = k::choose(k::runningCpu());
-#define SIMULATION_BASE_CHECK_PORTABLE(op) EXPECT_EQ(choice.op, k::kPortable) << #op;
-    SIMULATION_BASE_FOR_EACH_CHOICE(SIMULATION_BASE_CHECK_PORTABLE)
-#undef SIMULATION_BASE_CHECK_PORTABLE
-    const k::Path& table = k::dispatch();
-    const k::Path& portable = k::kPaths[k::kPortable];
-#define SIMULATION_BASE_CHECK_PORTABLE_FUNCTION(f) EXPECT_EQ(table.f, portable.f) << #f;
-    SIMULATION_BASE_FOR_EACH_PATH_FUNCTION(SIMULATION_BASE_CHECK_PORTABLE_FUNCTION)
-#undef SIMULATION_BASE_CHECK_PORTABLE_FUNCTION
+    EXPECT_EQ(facts.avx, std::strcmp(model, "qemu64") != 0) << model;
+    ASSERT_FALSE(facts.avx2) << model << " has AVX2: the portable path is not exercised";
+    ASSERT_FALSE(facts.avx512f) << model << " has AVX-512F";
+    for (const k::Path& path : k::kPaths) {
+        EXPECT_EQ(path.available(), std::strcmp(path.name, "portable") == 0) << path.name;
+    }
 }
+
+#if !defined(_WIN32)
+// --- The table's first use, in a fresh process each time. ---
+// The test re-runs this program with SIMULATION_BASE_FIRST_USE set; the
+// scenario FirstUse.Scenario then makes the process's first kernel call
+// and exits 0 when everything returned.
+
+constexpr int kTrials = 48;
+
+// Runs this program's FirstUse.Scenario with SIMULATION_BASE_FIRST_USE =
+// `scenario` and `trial`; true when it exits 0 within a few seconds.
+::testing::AssertionResult runsToTheEnd(const char* scenario, int trial) {
+    const pid_t child = fork();
+    if (child < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+    if (child == 0) {
+        const std::string value = std::string(scenario) + ":" + std::to_string(trial);
+        setenv("SIMULATION_BASE_FIRST_USE", value.c_str(), 1);
+        execl("/proc/self/exe", "cpu_dispatch_test", "--gtest_filter=FirstUse.Scenario",
+              "--gtest_brief=1", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return ::testing::AssertionFailure() << scenario << " trial " << trial << " hangs";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << scenario << " trial " << trial << ": "
+           << (WIFSIGNALED(status) ? std::string("signal ") + std::to_string(WTERMSIG(status))
+                                   : "exit " + std::to_string(WEXITSTATUS(status)));
+}
+
+bool underEmulation() { return std::getenv("SIMULATION_BASE_EMULATED_CPU") != nullptr; }
+
+// A timer signal set to land a few microseconds after the process's first
+// kernel call begins, whose handler calls a kernel itself.
+TEST(FirstUse, AKernelCalledFromASignalHandlerDuringTheFirstCall) {
+    if (underEmulation()) GTEST_SKIP() << "a timing test: on the native CPU only";
+    for (int trial = 0; trial < kTrials; ++trial) ASSERT_TRUE(runsToTheEnd("signal", trial));
+}
+
+// A fork a few microseconds after another thread's first kernel call
+// begins; the child calls a kernel.
+TEST(FirstUse, AForkDuringAnotherThreadsFirstCall) {
+    if (underEmulation()) GTEST_SKIP() << "a timing test: on the native CPU only";
+    for (int trial = 0; trial < kTrials; ++trial) ASSERT_TRUE(runsToTheEnd("fork", trial));
+}
+
+Vec* gHandlerOperand = nullptr;
+std::atomic<int> gHandled{0};
+
+extern "C" void callAKernel(int) {
+    if (sb::dvnrminf(*gHandlerOperand) == 2.0) gHandled.fetch_add(1);
+}
+
+// The delay before the signal or the fork: 0 to 23 microseconds over the
+// trials, twice, covering the first call's span.
+unsigned delayOf(int trial) { return static_cast<unsigned>(trial % 24); }
+
+void signalDuringFirstCall(int trial) {
+    Vec operand(64, 2.0);
+    Vec x(64, 1.0);
+    Vec y(64, 3.0);
+    gHandlerOperand = &operand;
+    struct sigaction action {};
+    action.sa_handler = callAKernel;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &action, nullptr), 0);
+    itimerval timer{};
+    timer.it_value.tv_usec = 1 + delayOf(trial);
+    ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
+    sb::dvdiv(x, y);  // the process's first kernel call
+    while (gHandled.load() == 0) {
+    }  // the signal comes, late or soon, and its call returns
+    EXPECT_EQ(y[0], 1.0 / 3.0);
+}
+
+void forkDuringFirstCall(int trial) {
+    std::atomic<bool> calling{false};
+    std::thread first([&] {
+        Vec x(64, 1.0);
+        calling.store(true);
+        static_cast<void>(sb::dvnrminf(x));  // the process's first kernel call
+    });
+    while (!calling.load()) {
+    }
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(delayOf(trial))) {
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        Vec x(8, -4.0);
+        _exit(sb::dvnrminf(x) == 4.0 ? 0 : 3);
+    }
+    first.join();
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's call failed";
+}
+
+TEST(FirstUse, Scenario) {
+    const char* value = std::getenv("SIMULATION_BASE_FIRST_USE");
+    if (value == nullptr) GTEST_SKIP() << "a scenario for the FirstUse tests, in a fresh process";
+    const std::string scenario(value);
+    const std::size_t colon = scenario.find(':');
+    ASSERT_NE(colon, std::string::npos);
+    const int trial = std::atoi(scenario.c_str() + colon + 1);
+    if (scenario.compare(0, colon, "signal") == 0) {
+        signalDuringFirstCall(trial);
+    } else {
+        forkDuringFirstCall(trial);
+    }
+}
+#endif
 
 }  // namespace

@@ -17,7 +17,6 @@
 
 #include "expectations.hpp"
 #include "kernel_definitions.hpp"
-#include "kernels/dispatch.hpp"
 #include "kernels/paths.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "test_values.hpp"
@@ -623,39 +622,6 @@ TEST_F(DenseKernels, NoKernelTouchesTheHeap) {
     runAll(x, y);
     runAll(empty, empty);
     EXPECT_TRUE(heap.events().empty());
-}
-
-// The choice table for each kind of CPU: a path never needs a feature the
-// CPU lacks, and the 512-bit paths go only where they were measured to pay.
-TEST(DispatchChoice, EachKindOfCpuGetsTheTabledPaths) {
-    namespace k = simulation_base::kernels;
-    struct Row {
-        const char* cpu;
-        k::CpuFeatures features;
-        std::size_t elementWise;  // divide, invert, absolute, maximum, axpy
-        std::size_t normInf;
-        std::size_t scans;
-    };
-#if SIMULATION_BASE_KERNELS_X86_64
-    const Row rows[] = {
-        {"baseline x86-64", {false, false, false}, k::kPortable, k::kPortable, k::kPortable},
-        {"AVX2", {true, false, false}, k::kAvx2, k::kAvx2, k::kAvx2},
-        {"AVX-512, split (Zen 4, Intel)", {true, true, false}, k::kAvx2, k::kAvx512, k::kAvx2},
-        {"AVX-512, full width (Zen 5)", {true, true, true}, k::kAvx512, k::kAvx512, k::kAvx512},
-    };
-#else
-    const Row rows[] = {{"any", {}, k::kPortable, k::kPortable, k::kPortable}};
-#endif
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.cpu);
-        const k::Choice choice = k::choose(row.features);
-        for (const std::size_t path :
-             {choice.divide, choice.invert, choice.absolute, choice.maximum, choice.axpy}) {
-            EXPECT_EQ(path, row.elementWise);
-        }
-        EXPECT_EQ(choice.normInf, row.normInf);
-        EXPECT_EQ(choice.scans, row.scans);
-    }
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ void forEachOperandPair(Values kind, Check check) {
 }
 
 // --- The nine kernels as one table. ---
-// A raw path runs inside the library's IeeeMode, as the exported entry point
+// A raw path runs in the library's IEEE mode (inIeeeMode), as the exported entry point
 // that dispatches to it does; "library" is the exported entry points
 // themselves. dvpow, dvdot and dvnrm2 have one version for every path.
 
@@ -122,8 +122,7 @@ void onPath(const KernelPath& path, Call call) {
     if (path.raw == nullptr) {
         call();
     } else {
-        const sb::detail::IeeeMode ieee;
-        call();
+        sb::detail::inIeeeMode(call);
     }
 }
 
@@ -290,6 +289,47 @@ TEST_P(KernelEnvironment, NonIeeeModesOnGiveTheDefaultModesBits) {
     }
 }
 
+// The short operands where the library looks at the bits to decide whether
+// the modes could matter (dvmax and dvnrminf skip the mode register when
+// none could): the largest subnormal against the next below it, the
+// smallest normal against the largest subnormal, the smallest subnormal
+// against its negation, and one subnormal among 32 elements.
+// Under denormals-are-zero each would compare as zeros if the look missed it.
+TEST(KernelModes, ShortOperandsAtTheSubnormalBoundary) {
+    if (NonIeeeModes::names() == nullptr) GTEST_SKIP() << "this architecture has no such mode";
+    if (!NonIeeeModes::settable()) GTEST_SKIP() << NonIeeeModes::names() << " cannot be set here";
+    struct Case {
+        const char* name;
+        Vec x;
+        Vec y;
+    };
+    Vec oneSubnormal(32, 0.0);
+    oneSubnormal[0] = 5e-324;
+    const Case cases[] = {
+        {"the largest subnormal, the next below", Vec(1, 2.2250738585072009e-308),
+         Vec(1, 2.2250738585072004e-308)},
+        {"the smallest normal, the largest subnormal", Vec(3, 2.2250738585072014e-308),
+         Vec(3, -2.2250738585072009e-308)},
+        {"+5e-324, -5e-324", Vec(1, 5e-324), Vec(1, -5e-324)},
+        {"one subnormal among 32", oneSubnormal, Vec(32, -0.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vec wantMax = c.y;
+        sb::testing::seqMax(c.x, wantMax);
+        const double wantNorm = sb::testing::seqNrminf(c.x);
+        Vec gotMax = c.y;
+        double gotNorm = 0.0;
+        {
+            const NonIeeeModes modes;
+            sb::dvmax(c.x, gotMax);
+            gotNorm = sb::dvnrminf(c.x);
+        }
+        EXPECT_TRUE(sameBits(gotMax, wantMax));
+        EXPECT_TRUE(sameBits(gotNorm, wantNorm));
+    }
+}
+
 // With FE_INVALID unmasked, a kernel may trap only where its definition
 // raises the invalid flag: on a NaN compared (dvmax, dvnrminf) or an
 // invalid operation (0/0, inf - inf, inf * 0, pow of a negative base). Every
@@ -325,6 +365,35 @@ TEST_P(KernelEnvironment, NoInvalidTrapWhereTheDefinitionRaisesNone) {
         }
     }
     RecordProperty("runs_with_the_trap_armed", static_cast<int>(armedRuns));
+}
+
+// Each kernel raises exactly the flags its definition raises, on every
+// operand pair and path: the same operations on the same values, and the
+// comparisons of dvmax and dvnrminf raising invalid on a NaN as theirs do.
+// (On POWER, where GCC 12 compiles the definition's > as a quiet compare and
+// the vector compares signal, invalid is left out where a NaN is compared.)
+TEST_P(KernelEnvironment, RaisesExactlyTheFlagsOfTheDefinition) {
+    for (const KernelRow& row : kKernels) {
+        for (Values kind : {Values::ordinary, Values::subnormal, Values::special}) {
+            SCOPED_TRACE(::testing::Message() << row.name << ", values " << static_cast<int>(kind));
+            forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
+                // The five flags of IEEE 754 (FE_ALL_EXCEPT holds x86's
+                // denormal-operand flag too in some C libraries).
+                int compared = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW | FE_UNDERFLOW | FE_INEXACT;
+#if defined(__powerpc64__)
+                if (row.compares && (anyNaN(x) || anyNaN(y))) compared &= ~FE_INVALID;
+#endif
+                std::feclearexcept(FE_ALL_EXCEPT);
+                static_cast<void>(row.definition(x, y));
+                const int want = std::fetestexcept(compared);
+                std::feclearexcept(FE_ALL_EXCEPT);
+                static_cast<void>(row.run(GetParam(), x, y));
+                const int got = std::fetestexcept(compared);
+                std::feclearexcept(FE_ALL_EXCEPT);
+                EXPECT_EQ(got, want) << "flags raised: " << got << ", by the definition: " << want;
+            });
+        }
+    }
 }
 
 // In each rounding mode, each kernel gives the bits its definition gives in

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The dense kernels on raw storage, each written once for any vector width.
 //
-// Private to the library. paths.hpp instantiates every body once per
-// instruction-set path; the dispatch table (dispatch.hpp) picks one path per
-// kernel for the running CPU, and the test suite, the benchmarks and the fuzz
-// targets run every path against the sequential definitions directly.
+// Private to the library, included by paths.cpp alone, which instantiates
+// every body once per instruction-set path; the dispatch table (dispatch.cpp)
+// picks one path per kernel for the running CPU, and the test suite, the
+// benchmarks and the fuzz target run every path against the sequential
+// definitions directly.
 //
 // Each kernel is written once, in namespace body, as a template over a
 // compiler vector type (GCC and Clang vector extensions), so the same source
@@ -33,12 +34,7 @@
 #include <cstring>
 
 #include "bits.hpp"
-
-#if defined(__x86_64__)
-#define SIMULATION_BASE_KERNELS_X86_64 1
-#else
-#define SIMULATION_BASE_KERNELS_X86_64 0
-#endif
+#include "kernels/list.hpp"
 
 // The kernel bodies are inlined into each path's function, so each path
 // compiles them for its own instruction set.
@@ -125,14 +121,15 @@ SIMULATION_BASE_KERNEL void prefetchAhead(const double* p) {
     __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p) + kBytes));
 }
 
-// Paths shared by every instruction set: the reductions whose cost is a chain
-// of dependent operations, and the element-wise call of the C library's pow.
-namespace common {
+// The kernels with one version for every instruction set (paths.cpp,
+// namespace common): the reductions whose cost is a chain of dependent
+// operations, and the element-wise call of the C library's pow.
+namespace body {
 
 // x[i] = pow(x[i], p), i = 0 .. n - 1. pow has special cases (signed zeros,
 // negative bases, infinities) that no shortcut reproduces, so every element
 // goes through it.
-inline void power(double* x, std::size_t n, double p) {
+SIMULATION_BASE_KERNEL void power(double* x, std::size_t n, double p) {
     for (std::size_t i = 0; i < n; ++i) x[i] = std::pow(x[i], p);
 }
 
@@ -142,10 +139,10 @@ inline void power(double* x, std::size_t n, double p) {
 // runs at one add latency per element. That leaves the memory system idle
 // long enough that, for vectors far larger than the caches, the hardware
 // prefetchers alone fall behind; prefetching both operands 4 KiB ahead keeps
-// the loads off the chain. On Zen 5 at 10^7 elements (two 80 MB operands)
-// 2 KiB arrives too late: 0.67 ns per element against an add chain of 0.58
-// in one run, 0.56 at 4 KiB; 8 KiB gains nothing more.
-inline double dot(const double* x, const double* y, std::size_t n) {
+// the loads off the chain: at 10^7 elements 2 KiB ahead arrives too late,
+// and 8 KiB gains nothing over 4 (bench_dense_kernels, dvdot at 10^7 against
+// limit/add_latency).
+SIMULATION_BASE_KERNEL double dot(const double* x, const double* y, std::size_t n) {
     double s = 0.0;
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -169,27 +166,24 @@ inline double dot(const double* x, const double* y, std::size_t n) {
 // lets the next element replace it, so the norm is that NaN (sign cleared)
 // when it is the last element, and otherwise the largest |x| after it.
 // REQUIRES: some x[i], i < n, is a NaN.
-inline std::size_t lastNaN(const double* x, std::size_t n) {
+SIMULATION_BASE_KERNEL std::size_t lastNaN(const double* x, std::size_t n) {
     std::size_t last = n - 1;
     while (!isNaN(x[last])) --last;
     return last;
 }
 
-}  // namespace common
-
-// --- The kernels, once, for any vector type R. ---
+// --- The kernels with paths, once, for any vector type R. ---
 // Each has the same shape: a main loop over whole vectors (four per step
 // where the kernel is bound by memory), then the remaining whole vectors,
 // then the last elements one by one.
-namespace body {
 
 constexpr std::size_t kUnroll = 4;
 
 // One vector of the quotients at offset p. Division is bound by the
 // divider in cache and by memory beyond it; the main loops run kUnroll of
 // these per step, so that the loads of the next step are under way while
-// the divider works (dvdiv at 10^5 on Zen 5, the operands beyond the
-// second-level cache: 1.10 to 1.13 of the triad floor without, 1.07 with).
+// the divider works (bench_dense_kernels, dvdiv at 10^5 against its triad
+// limit).
 template <class R>
 SIMULATION_BASE_KERNEL void divideStep(const double* px, double* py) {
     R a, b;
@@ -402,13 +396,25 @@ SIMULATION_BASE_KERNEL double maxAbs(const double* x, std::size_t n, bool& nan) 
     return fromBits(m);
 }
 
+// The definition's comparison m > v of a NaN v: the same C comparison, so
+// that it raises what the definition raises (invalid, or the trap where the
+// caller unmasked it). The norm's own passes find NaNs by their bits or in
+// vector compares, which need not raise it.
+SIMULATION_BASE_KERNEL void compareAsDefined(double nan) {
+    double m = 0.0;
+    __asm__ __volatile__("" : "+m"(m), "+m"(nan));  // neither value known here
+    const bool greater = m > nan;
+    __asm__ __volatile__("" : : "r"(greater));  // the comparison is kept
+}
+
 // m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
 template <class R>
 SIMULATION_BASE_KERNEL double normInf(const double* x, std::size_t n) {
     bool nan = false;
     const double m = maxAbs<R>(x, n, nan);
     if (!nan) return m;
-    const std::size_t last = common::lastNaN(x, n);
+    const std::size_t last = lastNaN(x, n);
+    compareAsDefined(x[last]);
     if (last == n - 1) return magnitude(x[last]);
     return maxAbs<R>(x + last + 1, n - last - 1, nan);  // NaN-free: the plain maximum
 }

@@ -6,7 +6,7 @@
 // answers "some rule fails" does the ordered pass run, to name the first
 // fault. Each scan's inner loop has no early exit and no branch on the data,
 // so the compiler vectorises it for the instruction set of the path that
-// instantiates it (paths.hpp): the baseline x86-64 target has no 64-bit
+// instantiates it (paths.cpp): the baseline x86-64 target has no 64-bit
 // vector comparison and AVX2 has one, which is why the scans have paths.
 #ifndef SIMULATION_BASE_SRC_KERNELS_SCANS_HPP
 #define SIMULATION_BASE_SRC_KERNELS_SCANS_HPP
@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "kernels/list.hpp"
 
 namespace simulation_base::kernels::scan {
 
@@ -28,17 +30,11 @@ SIMULATION_BASE_SCAN std::uint64_t anyDecreasing(const std::int64_t* jc, std::ui
     return decreasing;
 }
 
-// What one pass over ir[0 .. nnz - 1] finds: `outOfRange` not 0 when a row
-// lies outside 0 .. m - 1, and the number of descents, positions k >= 1 with
-// ir[k] <= ir[k - 1]. One unsigned comparison is both range tests: a
+// One pass over ir[0 .. nnz - 1]: the rows out of range and the descents
+// (RowScan, list.hpp). One unsigned comparison is both range tests: a
 // negative row wraps to 2^63 or more, which is not below m.
-struct RowScan {
-    std::uint64_t outOfRange;
-    std::uint64_t descents;
-};
-
 // REQUIRES: nnz >= 1 and m < 2^63.
-SIMULATION_BASE_SCAN RowScan rows(const std::int64_t* ir, std::uint64_t nnz, std::uint64_t m) {
+SIMULATION_BASE_SCAN RowScan scanRows(const std::int64_t* ir, std::uint64_t nnz, std::uint64_t m) {
     std::uint64_t outOfRange = static_cast<std::uint64_t>(ir[0]) >= m;
     std::uint64_t descents = 0;
     for (std::uint64_t k = 1; k < nnz; ++k) {

@@ -16,6 +16,7 @@
 namespace simulation_base::testing {
 
 struct CpuFacts {
+    bool avx = false;      // AVX instructions, and the OS saves the YMM registers
     bool avx2 = false;     // AVX2 instructions, and the OS saves the YMM registers
     bool avx512f = false;  // AVX-512F, and the OS saves the ZMM and mask registers
 };
@@ -35,9 +36,10 @@ inline CpuFacts readCpuFacts() {
         __asm__ __volatile__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
         xcr0 = (std::uint64_t{high} << 32) | low;
     }
+    const bool ymmSaved = (xcr0 & 0x6) == 0x6;  // SSE and AVX state
+    facts.avx = (ecx & (1u << 28)) != 0 && ymmSaved;
     if (__get_cpuid_max(0, nullptr) < 7) return facts;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
-    const bool ymmSaved = (xcr0 & 0x6) == 0x6;    // SSE and AVX state
     const bool zmmSaved = (xcr0 & 0xE6) == 0xE6;  // and opmask, ZMM_Hi256, Hi16_ZMM
     facts.avx2 = (ebx & (1u << 5)) != 0 && ymmSaved;
     facts.avx512f = (ebx & (1u << 16)) != 0 && zmmSaved;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cpu_features.hpp"
+#include "dense_kernels_model.hpp"
 #include "kernels/paths.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "test_values.hpp"
@@ -50,50 +51,32 @@ inline ::testing::AssertionResult sameBits(const Vec& got, const Vec& want) {
 }
 
 // --- The sequential definitions, one operation at a time in index order. ---
-// The tests are compiled with -ffp-contract=off, so a * x + y is a rounded
-// product and then a rounded sum; each runs in the rounding mode of its
-// caller (a file that changes the mode is compiled with -frounding-math, so
-// nothing is folded or moved across the change).
+// The one set of them, on raw arrays, is dense_kernels_model.hpp, which the
+// fuzz target checks every path against too; these apply it to FixedVectors. The tests
+// are compiled with -ffp-contract=off, so a * x + y is a rounded product and
+// then a rounded sum; each runs in the rounding mode of its caller (a file
+// that changes the mode is compiled with -frounding-math, so nothing is
+// folded or moved across the change).
 
-inline void seqDiv(const Vec& x, Vec& y) {
-    for (std::size_t i = 0; i < x.size(); ++i) y[i] = x[i] / y[i];
-}
-inline void seqInv(Vec& x) {
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = 1.0 / x[i];
-}
-inline void seqPow(Vec& x, double p) {
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = std::pow(x[i], p);
-}
-inline void seqAbs(Vec& x) {
-    for (std::size_t i = 0; i < x.size(); ++i) x[i] = fromBits(bits(x[i]) & 0x7FFFFFFFFFFFFFFF);
-}
-inline void seqMax(const Vec& x, Vec& y) {
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (x[i] > y[i]) y[i] = x[i];
-    }
-}
+inline void seqDiv(const Vec& x, Vec& y) { fuzz::model::divide(x.data(), y.data(), x.size()); }
+inline void seqInv(Vec& x) { fuzz::model::invert(x.data(), x.size()); }
+inline void seqPow(Vec& x, double p) { fuzz::model::power(x.data(), x.size(), p); }
+inline void seqAbs(Vec& x) { fuzz::model::absolute(x.data(), x.size()); }
+inline void seqMax(const Vec& x, Vec& y) { fuzz::model::maximum(x.data(), y.data(), x.size()); }
 inline void seqAxpy(double a, const Vec& x, Vec& y) {
-    for (std::size_t i = 0; i < x.size(); ++i) y[i] = a * x[i] + y[i];
+    fuzz::model::axpy(a, x.data(), y.data(), x.size());
 }
 inline double seqDot(const Vec& x, const Vec& y) {
-    double s = 0.0;
-    for (std::size_t i = 0; i < y.size(); ++i) s = s + x[i] * y[i];
-    return s;
+    return fuzz::model::dot(x.data(), y.data(), y.size());
 }
-inline double seqNrminf(const Vec& x) {
-    double m = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        const double v = fromBits(bits(x[i]) & 0x7FFFFFFFFFFFFFFF);
-        if (!(m > v)) m = v;
-    }
-    return m;
-}
+inline double seqNrminf(const Vec& x) { return fuzz::model::normInf(x.data(), x.size()); }
 
 // --- Instruction-set paths. ---
 // "library" is the exported entry points, whichever path the library chose
 // for this CPU; the others call one path of src/kernels/paths.hpp
-// directly: every path compiled for this architecture, each run where the CPU
-// has it. dvpow, dvdot and dvnrm2 have one version for all CPUs.
+// directly (the library's compiled paths): every path compiled for this
+// architecture, each run where the CPU has it. dvpow, dvdot and dvnrm2 have
+// one version for all CPUs.
 
 struct KernelPath {
     const char* name;

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // The sequential definitions of the dense kernels, written plainly on raw
 // arrays: one IEEE double operation at a time, index order, one accumulator.
-// The fuzz target that includes this is compiled with -ffp-contract=off, so
+// The one set of them: the fuzz target checks every path against these, and
+// the test suite applies them to FixedVectors (kernel_definitions.hpp). Both
+// are compiled with -ffp-contract=off, so
 // a * x[i] + y[i] is a rounded product and then a rounded sum, as defined.
 // Each loop reads an element before it writes it, so x and y may be the same
 // array, as the kernels allow.
-#ifndef SIMULATION_BASE_FUZZ_DENSE_KERNELS_MODEL_HPP
-#define SIMULATION_BASE_FUZZ_DENSE_KERNELS_MODEL_HPP
+#ifndef SIMULATION_BASE_TESTS_SUPPORT_DENSE_KERNELS_MODEL_HPP
+#define SIMULATION_BASE_TESTS_SUPPORT_DENSE_KERNELS_MODEL_HPP
 
 #include <cmath>
 #include <cstddef>
@@ -74,4 +76,4 @@ inline double normInf(const double* x, std::size_t n) {
 
 }  // namespace simulation_base::fuzz::model
 
-#endif  // SIMULATION_BASE_FUZZ_DENSE_KERNELS_MODEL_HPP
+#endif  // SIMULATION_BASE_TESTS_SUPPORT_DENSE_KERNELS_MODEL_HPP

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: Apache-2.0
+// The one list of the operations that have a version per instruction-set
+// path: the dense kernels and the validation scans, each with its signature
+// and the kind of work that decides which path it takes. Everything else is
+// generated from these two lists: the table type Path below, each path's
+// functions (paths.hpp, paths.cpp), the dispatch table for the running CPU
+// (dispatch.cpp), and the tables by which the tests, the fuzz target and the
+// benchmarks run every path.
+//
+// Private to the library. Adding a kernel with paths: its body in
+// bodies.hpp, its line in SIMULATION_BASE_KERNEL_LIST, its exported entry in
+// dense_kernels.cpp (through fp_entry.hpp), its test row, its documentation.
+#ifndef SIMULATION_BASE_SRC_KERNELS_LIST_HPP
+#define SIMULATION_BASE_SRC_KERNELS_LIST_HPP
+
+#include <cstddef>
+#include <cstdint>
+
+// Whether this build has the x86-64 paths (avx2, avx512) beside the
+// portable one.
+#if defined(__x86_64__)
+#define SIMULATION_BASE_KERNELS_X86_64 1
+#else
+#define SIMULATION_BASE_KERNELS_X86_64 0
+#endif
+
+namespace simulation_base::kernels {
+
+namespace scan {
+// What one pass of scanRows over ir[0 .. nnz - 1] finds: `outOfRange` not 0
+// when a row lies outside 0 .. m - 1, and the number of descents, positions
+// k >= 1 with ir[k] <= ir[k - 1].
+struct RowScan {
+    std::uint64_t outOfRange;
+    std::uint64_t descents;
+};
+}  // namespace scan
+
+// The kinds of work that take different paths on the same CPU (the choice
+// in dispatch.cpp): division, bound by the divider; streaming, which loads,
+// operates and stores; reading, which loads one operand and does little
+// with it; and the scans, which compare 64-bit integers.
+enum class Work : unsigned char { division, streaming, reading, scan };
+constexpr std::size_t kWorkKinds = 4;
+
+// X(name, work, return type, (parameters), (arguments)): the dense kernels
+// whose body (bodies.hpp, body::name) is compiled once per path. dvpow,
+// dvdot and dvnrm2 have one version for every CPU (bodies.hpp, common).
+#define SIMULATION_BASE_KERNEL_LIST(X)                                                            \
+    X(divide, division, void, (const double* x, double* y, std::size_t n), (x, y, n))             \
+    X(invert, division, void, (double* x, std::size_t n), (x, n))                                 \
+    X(absolute, streaming, void, (double* x, std::size_t n), (x, n))                              \
+    X(maximum, streaming, void, (const double* x, double* y, std::size_t n), (x, y, n))           \
+    X(axpy, streaming, void, (double a, const double* x, double* y, std::size_t n), (a, x, y, n)) \
+    X(normInf, reading, double, (const double* x, std::size_t n), (x, n))
+
+// The same for the validation scans of SparsityPattern and Tspan (scans.hpp,
+// scan::name).
+#define SIMULATION_BASE_SCAN_LIST(X)                                                               \
+    X(anyDecreasing, scan, std::uint64_t, (const std::int64_t* jc, std::uint64_t n), (jc, n))      \
+    X(scanRows, scan, scan::RowScan, (const std::int64_t* ir, std::uint64_t nnz, std::uint64_t m), \
+      (ir, nnz, m))                                                                                \
+    X(descentsAtStarts, scan, std::uint64_t,                                                       \
+      (const std::int64_t* ir, const std::int64_t* jc, std::uint64_t n, std::uint64_t nnz),        \
+      (ir, jc, n, nnz))                                                                            \
+    X(allStepsHold, scan, bool, (const double* t, std::size_t n, double d), (t, n, d))
+
+// Both lists.
+#define SIMULATION_BASE_PATH_OPERATIONS(X) \
+    SIMULATION_BASE_KERNEL_LIST(X) SIMULATION_BASE_SCAN_LIST(X)
+
+// One path's functions, or the dispatch table (one function per operation,
+// each from the path chosen for it): a name, whether the running CPU can run
+// it, and a pointer per operation of the lists.
+struct Path {
+    const char* name;
+    bool (*available)();
+#define SIMULATION_BASE_PATH_MEMBER(name, work, Result, parameters, arguments) \
+    Result(*name) parameters;
+    SIMULATION_BASE_PATH_OPERATIONS(SIMULATION_BASE_PATH_MEMBER)
+#undef SIMULATION_BASE_PATH_MEMBER
+};
+
+}  // namespace simulation_base::kernels
+
+#endif  // SIMULATION_BASE_SRC_KERNELS_LIST_HPP
