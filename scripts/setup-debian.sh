@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages a task needs, when they are missing.
 #   scripts/setup-debian.sh build   compiler, CMake, Ninja, Boost headers
-#   scripts/setup-debian.sh test    build + GoogleTest and the checkers
+#   scripts/setup-debian.sh test    build + GoogleTest, the checkers, matrix files
 #   scripts/setup-debian.sh bench   build + Google Benchmark, the peers, gnuplot
 #   scripts/setup-debian.sh docs    build + Doxygen
 #   scripts/setup-debian.sh matrix  build + GoogleTest, clang and libc++
@@ -16,8 +16,10 @@
 set -euo pipefail
 
 build=(g++ cmake ninja-build pkgconf libboost-dev)
-test=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind gcovr binutils qemu-user)
-bench=(libbenchmark-dev libeigen3-dev libopenblas-dev libsuitesparse-dev gnuplot-nox python3)
+test=(googletest libgtest-dev libgmock-dev clang libclang-rt-14-dev valgrind gcovr binutils qemu-user
+    r-cran-matrix)
+bench=(libbenchmark-dev libeigen3-dev libopenblas-dev libsuitesparse-dev gnuplot-nox python3
+    python3-scipy r-cran-matrix)
 docs=(doxygen)
 matrix=(googletest libgtest-dev libgmock-dev clang libc++-dev libc++abi-dev)
 abi=(abigail-tools)

@@ -7,7 +7,8 @@
 # -static-pie (the flags from pkg-config --static), checks that each is
 # linked as asked (no program interpreter; a position-independent one for
 # -static-pie) and runs both: kernels, a pattern and its union, time spans
-# and a rejection.
+# and a rejection. Then the packaging consumer (every public constant bound
+# by reference, every exported function called) against the same libraries.
 #   scripts/static-hardened.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,5 +54,15 @@ for kind in static static-pie; do
         status=1
     fi
 done
-[ "$status" -eq 0 ] && echo "static-hardened: both programs passed"
+# The packaging consumer, which binds a reference to every public constant
+# and calls every exported function, linked against the same static libraries.
+consumer=$dir/consumer
+if g++ -std=c++17 -O2 -Wall -Wextra -Werror "${cflags[@]}" tests/packaging/consumer/consumer.cpp \
+    -o "$consumer" "${libs[@]}" && "$consumer" | sed 's/^/    /'; then
+    echo "static-hardened: the packaging consumer against the static libraries passed"
+else
+    echo "static-hardened: the packaging consumer against the static libraries: FAILED"
+    status=1
+fi
+[ "$status" -eq 0 ] && echo "static-hardened: both programs and the consumer passed"
 exit "$status"

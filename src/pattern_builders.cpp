@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kernels/dispatch.hpp"
 #include "messages.hpp"
+#include "pattern_indices.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 
 namespace simulation_base {
@@ -15,10 +17,12 @@ using detail::reject;
 
 namespace {
 
-using Index = std::int64_t;
-using IndexVector = FixedVector<Index>;
+using detail::pattern::Index;
+using detail::pattern::IndexVector;
 
 using Marker = FixedVector<std::int16_t>;
+
+constexpr std::uint64_t kIndexMax = static_cast<std::uint64_t>(INT64_MAX);
 
 // An element count that does not fit in 64 bits cannot be handed to
 // FixedVector without wrapping; it is reported as the length error that an
@@ -34,7 +38,7 @@ std::uint64_t columnStartCount(std::uint64_t n) {
 // m * n, the length of ir of the full pattern.
 std::uint64_t fullCount(std::uint64_t m, std::uint64_t n) {
     std::uint64_t mn = 0;
-    if (__builtin_mul_overflow(m, n, &mn)) rejectCount();
+    if (!detail::pattern::productFits(m, n, mn)) rejectCount();
     return mn;
 }
 
@@ -45,7 +49,7 @@ struct Columns {
 };
 
 // Column j of the union of a and b is formed twice, each time at a cost in
-// proportion to the column's entries: combine_column counts it, merge_column
+// proportion to the column's entries: combineColumn counts it, mergeColumn
 // writes it.
 
 // Counts the rows of column j of a or b. A column of at most one row, as
@@ -54,7 +58,7 @@ struct Columns {
 // rows of a, counting each (they are distinct within the column), then those
 // of b, counting the ones not yet marked, and clears exactly the marks it
 // set, so the marker array is all 0 again.
-std::uint64_t combine_column(const Columns& a, const Columns& b, std::uint64_t j,
+std::uint64_t combineColumn(const Columns& a, const Columns& b, std::uint64_t j,
                              std::int16_t* marker) {
     const Index* const aBegin = a.ir + a.jc[j];
     const Index* const aEnd = a.ir + a.jc[j + 1];
@@ -91,7 +95,7 @@ std::uint64_t combine_column(const Columns& a, const Columns& b, std::uint64_t j
 // every column of the identity is, meets the other operand's column this
 // way. Each row goes to its index, plus one when it lies above a new `row`,
 // so nothing branches on the rows' values.
-void insert_row(const Index* rows, std::uint64_t length, Index row, Index* out) {
+void insertRow(const Index* rows, std::uint64_t length, Index row, Index* out) {
     std::uint64_t below = 0;
     std::uint64_t found = 0;
     for (std::uint64_t k = 0; k < length; ++k) {
@@ -114,7 +118,7 @@ void insert_row(const Index* rows, std::uint64_t length, Index row, Index* out) 
 // arithmetic rather than branches: rows lie in 0 .. 2^63 - 1, so no
 // difference overflows, and a difference's sign bit, spread by the
 // arithmetic shift, is -1 exactly when it is negative.
-void merge_column(const Columns& a, const Columns& b, std::uint64_t j, Index* out) {
+void mergeColumn(const Columns& a, const Columns& b, std::uint64_t j, Index* out) {
     const Index* ra = a.ir + a.jc[j];
     const Index* const aEnd = a.ir + a.jc[j + 1];
     const Index* rb = b.ir + b.jc[j];
@@ -122,11 +126,11 @@ void merge_column(const Columns& a, const Columns& b, std::uint64_t j, Index* ou
     const auto aLength = static_cast<std::uint64_t>(aEnd - ra);
     const auto bLength = static_cast<std::uint64_t>(bEnd - rb);
     if (bLength == 1) {
-        insert_row(ra, aLength, *rb, out);
+        insertRow(ra, aLength, *rb, out);
         return;
     }
     if (aLength == 1) {
-        insert_row(rb, bLength, *ra, out);
+        insertRow(rb, bLength, *ra, out);
         return;
     }
     while (ra != aEnd && rb != bEnd) {
@@ -152,11 +156,12 @@ SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n) {
     return SparsityPattern(m, n, ir, jc);
 }
 
-// The temporaries of full_pattern and eye_pattern are written in full, every
-// entry once, before the validating constructor reads them, so they are built
-// for_overwrite instead of cleared first: a pass over each that nothing could
-// observe. The heap requests, their order and sizes, and the storage errors
-// are those of temporaries built all 0.
+// The temporaries of full_pattern and eye_pattern, and the rows that
+// pattern_from_coordinates places by column, are written in full, every
+// entry once, before anything reads them, so they are built for_overwrite
+// instead of cleared first: a pass over each that nothing could observe.
+// The heap requests, their order and sizes, and the storage errors are
+// those of temporaries built all 0.
 
 // Column j lists rows 0 .. m - 1: ir[j * m + i] = i, jc[j] = j * m.
 SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
@@ -213,7 +218,7 @@ SparsityPattern combine_patterns(const SparsityPattern& a, const SparsityPattern
     Index* const columnStarts = jc.data();
     std::uint64_t total = 0;  // first pass: count only, keeping each column's end
     for (std::uint64_t j = 0; j < n; ++j) {
-        total += combine_column(ac, bc, j, marks);
+        total += combineColumn(ac, bc, j, marks);
         columnStarts[j + 1] = static_cast<Index>(total);
     }
 
@@ -222,7 +227,7 @@ SparsityPattern combine_patterns(const SparsityPattern& a, const SparsityPattern
     // the first, then finds those rows still in cache.
     IndexVector ir(total, 0);
     Index* const rows = ir.data();
-    for (std::uint64_t j = n; j-- > 0;) merge_column(ac, bc, j, rows + columnStarts[j]);
+    for (std::uint64_t j = n; j-- > 0;) mergeColumn(ac, bc, j, rows + columnStarts[j]);
     return SparsityPattern(m, n, ir, jc);
 }
 
@@ -236,39 +241,163 @@ SparsityPattern combine_pattern_eye(const SparsityPattern& a) {
 
 namespace {
 
+// Whether some pair has a row outside 0 .. m - 1 or a column outside
+// 0 .. n - 1, by the validating constructor's row scan (one unsigned
+// comparison is both tests of an index: a negative one wraps to 2^63 or
+// more) on the rows, then on the columns: flat scans without an early exit,
+// on the CPU's widest path. A bound of 2^63 or more, which no index passes,
+// is left to the ordered loop.
+bool anyPairOutOfRange(std::uint64_t m, std::uint64_t n, const Index* r, const Index* c,
+                       std::size_t count) {
+    if (count == 0) return false;
+    if (m > kIndexMax || n > kIndexMax) return true;
+    const kernels::Path& scans = kernels::dispatch();
+    return scans.scanRows(r, count, m).outOfRange != 0 ||
+           scans.scanRows(c, count, n).outOfRange != 0;
+}
+
 // The first pair with a row outside 0 .. m - 1 or a column outside
 // 0 .. n - 1, row before column, is refused. Signed comparisons, as in the
 // constructor: a bound of 2^63 or more is negative and nothing passes it.
+// Valid pairs are the common case: the flat scan checks them all, and only
+// when it finds a fault does the ordered loop run to name the first.
 void requireCoordinatesInRange(std::uint64_t m, std::uint64_t n, const IndexVector& rows,
                                const IndexVector& cols) {
     if (rows.size() != cols.size()) {
         reject(message_id::kSparsityPatternCoordinateVectorsInconsistentLength);
     }
-    const auto rowEnd = static_cast<Index>(m);
-    const auto columnEnd = static_cast<Index>(n);
     const Index* const r = rows.data();
     const Index* const c = cols.data();
+    if (!anyPairOutOfRange(m, n, r, c, rows.size())) return;
+    const auto rowEnd = static_cast<Index>(m);
+    const auto columnEnd = static_cast<Index>(n);
     for (std::size_t k = 0; k < rows.size(); ++k) {
         if (r[k] < 0 || r[k] >= rowEnd) reject(message_id::kSparsityPatternRowIndexInvalid);
         if (c[k] < 0 || c[k] >= columnEnd) reject(message_id::kSparsityPatternColumnIndexInvalid);
     }
 }
 
-// Sorts rows[0 .. count - 1] increasingly. A column of a Jacobian holds a
-// handful of rows, often nearly in order (an assembly visits neighbours in
-// turn), where insertion sort costs less than std::sort's set-up; longer
-// columns go to std::sort.
+// A column's rows as a set of bits, one per row of the pattern, for columns
+// with many rows (a dense block, pairs given twice): marking each row and
+// reading the marks back in order sorts the column and drops its repeats in
+// time proportional to its rows plus m / 64, where a sort costs k log k. The
+// bits live on the stack, so this costs no heap request; they are cleared
+// once, when the first such column is met, and every column clears the
+// words it set.
+class RowBits {
+public:
+    // The most rows a pattern may have for its columns to be marked.
+    static constexpr std::uint64_t kRows = 64 * 1024;
+
+    explicit RowBits(std::uint64_t m) : words_(m <= kRows ? (m + 63) / 64 : 0) {}
+
+    // Whether a column of `count` rows is worth marking rather than sorting:
+    // more rows than the words of the bits (a short column is sorted in any
+    // case).
+    bool suits(std::size_t count) const { return count > 32 && words_ != 0 && words_ <= count; }
+
+    // Writes the distinct rows of rows[0 .. count - 1] to out in
+    // increasing order and returns how many; out may be rows itself or lie
+    // before it, since every row is marked before any is written.
+    std::size_t sortDistinct(const Index* rows, std::size_t count, Index* out) {
+        if (!cleared_) {
+            std::fill(bits_, bits_ + words_, std::uint64_t{0});
+            cleared_ = true;
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            const auto row = static_cast<std::uint64_t>(rows[k]);
+            bits_[row / 64] |= std::uint64_t{1} << (row % 64);
+        }
+        std::size_t written = 0;
+        for (std::size_t w = 0; w < words_; ++w) {
+            std::uint64_t word = bits_[w];
+            bits_[w] = 0;
+            const auto base = static_cast<Index>(w * 64);
+            while (word != 0) {
+                out[written++] = base + __builtin_ctzll(word);
+                word &= word - 1;
+            }
+        }
+        return written;
+    }
+
+private:
+    std::size_t words_;
+    bool cleared_ = false;
+    std::uint64_t bits_[kRows / 64];
+};
+
+// Sorts the N rows at `rows` increasingly without a branch on them: an
+// insertion sort unrolled for N. A column of a Jacobian holds a handful of
+// rows, in no order a branch could predict, where each wrong guess would
+// cost more than the comparisons. Row k goes into the sorted r[0 .. k - 1]
+// in one sweep down: each place takes max(the row below it, min(its own
+// row, the new row)), which shifts the rows above the new one up by one,
+// puts the new one in the gap and leaves the others; every step is a
+// minimum and a maximum. With N known, the loops unroll and the rows stay
+// in registers.
+template <std::size_t N>
+void sortFixed(Index* rows) {
+    Index r[N];
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < N; ++k) r[k] = rows[k];
+#pragma GCC unroll 16
+    for (std::size_t k = 1; k < N; ++k) {
+        const Index row = r[k];
+#pragma GCC unroll 16
+        for (std::size_t at = k; at > 0; --at) r[at] = std::max(r[at - 1], std::min(r[at], row));
+        r[0] = std::min(r[0], row);
+    }
+#pragma GCC unroll 16
+    for (std::size_t k = 0; k < N; ++k) rows[k] = r[k];
+}
+
+// Sorts rows[0 .. count - 1] increasingly: columns of up to 16 rows by the
+// unrolled sort for their length (one jump chooses it), longer ones by
+// std::sort. Rows already in order (pairs given column by column, rows
+// ascending) are left as they are.
 void sortColumn(Index* rows, std::size_t count) {
-    if (count > 16) {
-        std::sort(rows, rows + count);
-        return;
-    }
+    std::uint64_t descents = 0;
     for (std::size_t k = 1; k < count; ++k) {
-        const Index row = rows[k];
-        std::size_t at = k;
-        for (; at > 0 && rows[at - 1] > row; --at) rows[at] = rows[at - 1];
-        rows[at] = row;
+        descents |= static_cast<std::uint64_t>(rows[k] < rows[k - 1]);
     }
+    if (descents == 0) return;
+    switch (count) {
+        case 2: return sortFixed<2>(rows);
+        case 3: return sortFixed<3>(rows);
+        case 4: return sortFixed<4>(rows);
+        case 5: return sortFixed<5>(rows);
+        case 6: return sortFixed<6>(rows);
+        case 7: return sortFixed<7>(rows);
+        case 8: return sortFixed<8>(rows);
+        case 9: return sortFixed<9>(rows);
+        case 10: return sortFixed<10>(rows);
+        case 11: return sortFixed<11>(rows);
+        case 12: return sortFixed<12>(rows);
+        case 13: return sortFixed<13>(rows);
+        case 14: return sortFixed<14>(rows);
+        case 15: return sortFixed<15>(rows);
+        case 16: return sortFixed<16>(rows);
+        default: std::sort(rows, rows + count);
+    }
+}
+
+// Sorts rows[0 .. count - 1] and writes each row once to out (which lies at
+// or before rows), returning how many it wrote. Every row is stored and
+// the place advances past it only when it differs from the row before (-1
+// before the first, as no row is), so nothing branches on the rows' values.
+std::size_t sortDistinct(Index* rows, std::size_t count, Index* out, RowBits& bits) {
+    if (bits.suits(count)) return bits.sortDistinct(rows, count, out);
+    sortColumn(rows, count);
+    std::size_t written = 0;
+    Index previous = -1;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Index row = rows[k];
+        out[written] = row;
+        written += static_cast<std::size_t>(row != previous);
+        previous = row;
+    }
+    return written;
 }
 
 }  // namespace
@@ -292,28 +421,20 @@ SparsityPattern pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const
 
     // Placed from the last pair back, each column's end moves down to its
     // start: afterwards jc[c] is where column c begins.
-    IndexVector sorted(entries, 0);
+    IndexVector sorted = IndexVector::for_overwrite(entries);  // every entry placed below
     Index* const placed = sorted.data();
     for (std::size_t k = entries; k-- > 0;) placed[--columnStarts[c[k]]] = r[k];
 
     // Column by column: sort, then keep each row once, written at the next
     // free place. jc[j + 1] is read before the next column overwrites it.
-    // Every row is stored and the place advances past it only when it
-    // differs from the row before (-1 before the first, as no row is), so
-    // nothing branches on the rows' values.
+    RowBits bits(m);
     Index write = 0;
     for (std::uint64_t j = 0; j < n; ++j) {
         const Index begin = columnStarts[j];
         const Index end = columnStarts[j + 1];
-        sortColumn(placed + begin, static_cast<std::size_t>(end - begin));
         columnStarts[j] = write;
-        Index previous = -1;
-        for (Index k = begin; k < end; ++k) {
-            const Index row = placed[k];
-            placed[write] = row;
-            write += static_cast<Index>(row != previous);
-            previous = row;
-        }
+        write += static_cast<Index>(sortDistinct(placed + begin, static_cast<std::size_t>(end - begin),
+                                                 placed + write, bits));
     }
     columnStarts[n] = write;
 

@@ -7,6 +7,7 @@
 
 #include "kernels/dispatch.hpp"
 #include "messages.hpp"
+#include "pattern_indices.hpp"
 
 namespace simulation_base {
 
@@ -14,13 +15,9 @@ using detail::reject;
 
 namespace {
 
-using Index = std::int64_t;
-using IndexVector = FixedVector<Index>;
-
-// m * n, or false when the exact product exceeds 64 bits.
-bool productFits(std::uint64_t m, std::uint64_t n, std::uint64_t& product) {
-    return !__builtin_mul_overflow(m, n, &product);
-}
+using detail::pattern::Index;
+using detail::pattern::IndexVector;
+using detail::pattern::productFits;
 
 // Whether jc and the first jc[n] entries of ir meet every rule that the
 // ordered column pass below tests, given jc[0] = 0 and n + 1 entries of jc.

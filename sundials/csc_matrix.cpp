@@ -56,6 +56,9 @@ public:
     PatternShare(const PatternShare& other) noexcept : shared_(other.shared_) {
         if (shared_ != nullptr) shared_->references.fetch_add(1, std::memory_order_relaxed);
     }
+    PatternShare(PatternShare&& other) noexcept : shared_(other.shared_) {
+        other.shared_ = nullptr;
+    }
     PatternShare& operator=(PatternShare other) noexcept {
         std::swap(shared_, other.shared_);
         return *this;

@@ -13,7 +13,6 @@
 
 #include <nvector/nvector_serial.h>
 
-#include "ieee_mode.hpp"
 #include "simulation_base/message_identifiers.hpp"
 #include "simulation_base/sundials.h"
 #include "simulation_base/sundials.hpp"
@@ -25,7 +24,6 @@ namespace {
 
 namespace ops = nvector_ops;
 using Vector = FixedVector<double>;
-using detail::inIeeeMode;
 
 // The content: the serial vector's content structure, then the FixedVector
 // that holds the elements (the vector's own, in the block, or a wrapped one).
@@ -83,7 +81,8 @@ bool usable(const char* operation, std::initializer_list<N_Vector> vectors) noex
 }
 
 // The same for the vectors of arrays, against the length of `reference`.
-bool usableArray(const char* operation, N_Vector reference, int count, const N_Vector* vectors) noexcept {
+bool usableArray(const char* operation, N_Vector reference, int count,
+                 const N_Vector* vectors) noexcept {
     if (vectors == nullptr) {
         report(operation, kInvalidVector);
         return false;
@@ -193,7 +192,7 @@ void print(N_Vector v) { printFile(v, stdout); }
 
 void linearSum(realtype a, N_Vector x, realtype b, N_Vector y, N_Vector z) {
     if (!usable("N_VLinearSum", {x, y, z})) return;
-    inIeeeMode([&] { ops::linearSum(a, fixed(x), b, fixed(y), fixed(z)); });
+    ops::linearSum(a, fixed(x), b, fixed(y), fixed(z));
 }
 void constant(realtype c, N_Vector z) {
     if (!usable("N_VConst", {z})) return;
@@ -201,15 +200,15 @@ void constant(realtype c, N_Vector z) {
 }
 void product(N_Vector x, N_Vector y, N_Vector z) {
     if (!usable("N_VProd", {x, y, z})) return;
-    inIeeeMode([&] { ops::product(fixed(x), fixed(y), fixed(z)); });
+    ops::product(fixed(x), fixed(y), fixed(z));
 }
 void divide(N_Vector x, N_Vector y, N_Vector z) {
     if (!usable("N_VDiv", {x, y, z})) return;
-    inIeeeMode([&] { ops::divide(fixed(x), fixed(y), fixed(z)); });
+    ops::divide(fixed(x), fixed(y), fixed(z));
 }
 void scale(realtype c, N_Vector x, N_Vector z) {
     if (!usable("N_VScale", {x, z})) return;
-    inIeeeMode([&] { ops::scale(c, fixed(x), fixed(z)); });
+    ops::scale(c, fixed(x), fixed(z));
 }
 void absolute(N_Vector x, N_Vector z) {
     if (!usable("N_VAbs", {x, z})) return;
@@ -217,11 +216,11 @@ void absolute(N_Vector x, N_Vector z) {
 }
 void inverse(N_Vector x, N_Vector z) {
     if (!usable("N_VInv", {x, z})) return;
-    inIeeeMode([&] { ops::inverse(fixed(x), fixed(z)); });
+    ops::inverse(fixed(x), fixed(z));
 }
 void addConstant(N_Vector x, realtype b, N_Vector z) {
     if (!usable("N_VAddConst", {x, z})) return;
-    inIeeeMode([&] { ops::addConstant(fixed(x), b, fixed(z)); });
+    ops::addConstant(fixed(x), b, fixed(z));
 }
 realtype dotProduct(N_Vector x, N_Vector y) {
     if (!usable("N_VDotProd", {x, y})) return failedReal();
@@ -229,52 +228,51 @@ realtype dotProduct(N_Vector x, N_Vector y) {
 }
 realtype maxNorm(N_Vector x) {
     if (!usable("N_VMaxNorm", {x})) return failedReal();
-    return inIeeeMode([&] { return ops::maxNorm(fixed(x)); });
+    return ops::maxNorm(fixed(x));
 }
 realtype wrmsNorm(N_Vector x, N_Vector w) {
     if (!usable("N_VWrmsNorm", {x, w})) return failedReal();
-    return inIeeeMode([&] { return ops::wrmsNorm(fixed(x), fixed(w)); });
+    return ops::wrmsNorm(fixed(x), fixed(w));
 }
 realtype wrmsNormMask(N_Vector x, N_Vector w, N_Vector id) {
     if (!usable("N_VWrmsNormMask", {x, w, id})) return failedReal();
-    return inIeeeMode([&] { return ops::wrmsNormMask(fixed(x), fixed(w), fixed(id)); });
+    return ops::wrmsNormMask(fixed(x), fixed(w), fixed(id));
 }
 realtype minimum(N_Vector x) {
     if (!usable("N_VMin", {x})) return failedReal();
-    return inIeeeMode([&] { return ops::minimum(fixed(x)); });
+    return ops::minimum(fixed(x));
 }
 realtype weightedL2Norm(N_Vector x, N_Vector w) {
     if (!usable("N_VWL2Norm", {x, w})) return failedReal();
-    return inIeeeMode([&] { return ops::weightedL2Norm(fixed(x), fixed(w)); });
+    return ops::weightedL2Norm(fixed(x), fixed(w));
 }
 realtype l1Norm(N_Vector x) {
     if (!usable("N_VL1Norm", {x})) return failedReal();
-    return inIeeeMode([&] { return ops::l1Norm(fixed(x)); });
+    return ops::l1Norm(fixed(x));
 }
 void compare(realtype c, N_Vector x, N_Vector z) {
     if (!usable("N_VCompare", {x, z})) return;
-    inIeeeMode([&] { ops::compare(c, fixed(x), fixed(z)); });
+    ops::compare(c, fixed(x), fixed(z));
 }
 booleantype inverseTest(N_Vector x, N_Vector z) {
     if (!usable("N_VInvTest", {x, z})) return SUNFALSE;
-    return inIeeeMode([&] { return ops::inverseTest(fixed(x), fixed(z)); }) ? SUNTRUE : SUNFALSE;
+    return ops::inverseTest(fixed(x), fixed(z)) ? SUNTRUE : SUNFALSE;
 }
 booleantype constraintMask(N_Vector c, N_Vector x, N_Vector m) {
     if (!usable("N_VConstrMask", {c, x, m})) return SUNFALSE;
-    return inIeeeMode([&] { return ops::constraintMask(fixed(c), fixed(x), fixed(m)); }) ? SUNTRUE
-                                                                                         : SUNFALSE;
+    return ops::constraintMask(fixed(c), fixed(x), fixed(m)) ? SUNTRUE : SUNFALSE;
 }
 realtype minQuotient(N_Vector num, N_Vector denom) {
     if (!usable("N_VMinQuotient", {num, denom})) return failedReal();
-    return inIeeeMode([&] { return ops::minQuotient(fixed(num), fixed(denom)); });
+    return ops::minQuotient(fixed(num), fixed(denom));
 }
 realtype weightedSquareSum(N_Vector x, N_Vector w) {
     if (!usable("N_VWSqrSumLocal", {x, w})) return failedReal();
-    return inIeeeMode([&] { return ops::weightedSquareSum(fixed(x), fixed(w)); });
+    return ops::weightedSquareSum(fixed(x), fixed(w));
 }
 realtype weightedSquareSumMask(N_Vector x, N_Vector w, N_Vector id) {
     if (!usable("N_VWSqrSumMaskLocal", {x, w, id})) return failedReal();
-    return inIeeeMode([&] { return ops::weightedSquareSumMask(fixed(x), fixed(w), fixed(id)); });
+    return ops::weightedSquareSumMask(fixed(x), fixed(w), fixed(id));
 }
 
 // --- the fused operations ------------------------------------------------
@@ -282,7 +280,7 @@ realtype weightedSquareSumMask(N_Vector x, N_Vector w, N_Vector id) {
 int linearCombination(int k, realtype* c, N_Vector* X, N_Vector z) {
     constexpr const char* name = "N_VLinearCombination";
     if (k < 1 || c == nullptr || !usable(name, {z}) || !usableArray(name, z, k, X)) return -1;
-    inIeeeMode([&] { ops::linearCombination(k, c, Array{X}, fixed(z)); });
+    ops::linearCombination(k, c, Array{X}, fixed(z));
     return 0;
 }
 int scaleAddMulti(int k, realtype* a, N_Vector x, N_Vector* Y, N_Vector* Z) {
@@ -290,7 +288,7 @@ int scaleAddMulti(int k, realtype* a, N_Vector x, N_Vector* Y, N_Vector* Z) {
     if (k < 1 || a == nullptr || !usable(name, {x}) || !usableArray(name, x, k, Y) ||
         !usableArray(name, x, k, Z))
         return -1;
-    inIeeeMode([&] { ops::scaleAddMulti(k, a, fixed(x), Array{Y}, Array{Z}, Y == Z); });
+    ops::scaleAddMulti(k, a, fixed(x), Array{Y}, Array{Z}, Y == Z);
     return 0;
 }
 int dotProductMulti(int k, N_Vector x, N_Vector* Y, realtype* d) {
@@ -307,8 +305,7 @@ int linearSumVectorArray(int k, realtype a, N_Vector* X, realtype b, N_Vector* Y
     if (k < 1 || X == nullptr || !usable(name, {X[0]}) || !usableArray(name, X[0], k, X) ||
         !usableArray(name, X[0], k, Y) || !usableArray(name, X[0], k, Z))
         return -1;
-    inIeeeMode(
-        [&] { ops::linearSumVectorArray(k, a, Array{X}, b, Array{Y}, Array{Z}, Z == X, Z == Y); });
+    ops::linearSumVectorArray(k, a, Array{X}, b, Array{Y}, Array{Z}, Z == X, Z == Y);
     return 0;
 }
 int scaleVectorArray(int k, realtype* c, N_Vector* X, N_Vector* Z) {
@@ -316,7 +313,7 @@ int scaleVectorArray(int k, realtype* c, N_Vector* X, N_Vector* Z) {
     if (k < 1 || c == nullptr || X == nullptr || !usable(name, {X[0]}) ||
         !usableArray(name, X[0], k, X) || !usableArray(name, X[0], k, Z))
         return -1;
-    inIeeeMode([&] { ops::scaleVectorArray(k, c, Array{X}, Array{Z}, X == Z); });
+    ops::scaleVectorArray(k, c, Array{X}, Array{Z}, X == Z);
     return 0;
 }
 int constantVectorArray(int k, realtype c, N_Vector* Z) {
@@ -330,7 +327,7 @@ int wrmsNormVectorArray(int k, N_Vector* X, N_Vector* W, realtype* r) {
     if (k < 1 || r == nullptr || X == nullptr || !usable(name, {X[0]}) ||
         !usableArray(name, X[0], k, X) || !usableArray(name, X[0], k, W))
         return -1;
-    inIeeeMode([&] { ops::wrmsNormVectorArray(k, Array{X}, Array{W}, r); });
+    ops::wrmsNormVectorArray(k, Array{X}, Array{W}, r);
     return 0;
 }
 int wrmsNormMaskVectorArray(int k, N_Vector* X, N_Vector* W, N_Vector id, realtype* r) {
@@ -338,7 +335,7 @@ int wrmsNormMaskVectorArray(int k, N_Vector* X, N_Vector* W, N_Vector id, realty
     if (k < 1 || r == nullptr || !usable(name, {id}) || !usableArray(name, id, k, X) ||
         !usableArray(name, id, k, W))
         return -1;
-    inIeeeMode([&] { ops::wrmsNormMaskVectorArray(k, Array{X}, Array{W}, fixed(id), r); });
+    ops::wrmsNormMaskVectorArray(k, Array{X}, Array{W}, fixed(id), r);
     return 0;
 }
 int scaleAddMultiVectorArray(int k, int m, realtype* a, N_Vector* X, N_Vector** Y, N_Vector** Z) {
@@ -349,10 +346,8 @@ int scaleAddMultiVectorArray(int k, int m, realtype* a, N_Vector* X, N_Vector** 
     for (int j = 0; j < m; ++j) {
         if (!usableArray(name, X[0], k, Y[j]) || !usableArray(name, X[0], k, Z[j])) return -1;
     }
-    inIeeeMode([&] {
-        ops::scaleAddMultiVectorArray(k, m, a, Array{X}, Rows{Y}, Rows{Z}, Y == Z, Z[0] == X,
-                                      Z[0] == Y[0]);
-    });
+    ops::scaleAddMultiVectorArray(k, m, a, Array{X}, Rows{Y}, Rows{Z}, Y == Z, Z[0] == X,
+                                  Z[0] == Y[0]);
     return 0;
 }
 int linearCombinationVectorArray(int k, int m, realtype* c, N_Vector** X, N_Vector* Z) {
@@ -363,10 +358,7 @@ int linearCombinationVectorArray(int k, int m, realtype* c, N_Vector** X, N_Vect
     for (int j = 0; j < m; ++j) {
         if (!usableArray(name, Z[0], k, X[j])) return -1;
     }
-    inIeeeMode([&] {
-        ops::linearCombinationVectorArray(k, m, c, Rows{X}, Array{Z}, X[0] == Z,
-                                          m > 1 && X[1] == Z);
-    });
+    ops::linearCombinationVectorArray(k, m, c, Rows{X}, Array{Z}, X[0] == Z, m > 1 && X[1] == Z);
     return 0;
 }
 
@@ -380,13 +372,15 @@ int bufferSize(N_Vector x, sunindextype* size) {
 int bufferPack(N_Vector x, void* buffer) {
     if (!usable("N_VBufPack", {x}) || buffer == nullptr) return -1;
     const Content& c = content(x);
-    if (c.length > 0) std::memcpy(buffer, c.data, static_cast<std::size_t>(c.length) * sizeof(double));
+    if (c.length > 0)
+        std::memcpy(buffer, c.data, static_cast<std::size_t>(c.length) * sizeof(double));
     return 0;
 }
 int bufferUnpack(N_Vector x, void* buffer) {
     if (!usable("N_VBufUnpack", {x}) || buffer == nullptr) return -1;
     const Content& c = content(x);
-    if (c.length > 0) std::memcpy(c.data, buffer, static_cast<std::size_t>(c.length) * sizeof(double));
+    if (c.length > 0)
+        std::memcpy(c.data, buffer, static_cast<std::size_t>(c.length) * sizeof(double));
     return 0;
 }
 
@@ -446,13 +440,16 @@ int enable(N_Vector v, booleantype on, F _generic_N_Vector_Ops::*entry, F operat
 }  // namespace
 
 UniqueNVector wrap(FixedVector<double>& x, SUNContext ctx) {
-    if (ctx == nullptr) throw std::invalid_argument("simulation_base::sundials::wrap: null SUNContext");
+    if (ctx == nullptr)
+        throw std::invalid_argument("simulation_base::sundials::wrap: null SUNContext");
     N_Vector v = makeVector(static_cast<sunindextype>(x.size()), ctx, &x, false, nullptr);
     if (v == nullptr) throw vantor::bad_alloc();
     return UniqueNVector(v);
 }
 
-FixedVector<double>* fixedVectorOf(N_Vector v) noexcept { return isOurs(v) ? content(v).fixed : nullptr; }
+FixedVector<double>* fixedVectorOf(N_Vector v) noexcept {
+    return isOurs(v) ? content(v).fixed : nullptr;
+}
 
 }  // namespace simulation_base::sundials
 
@@ -480,7 +477,8 @@ int N_VEnableScaleAddMulti_SimulationBase(N_Vector v, booleantype tf) {
     return enable(v, tf, &_generic_N_Vector_Ops::nvscaleaddmulti, &scaleAddMulti);
 }
 int N_VEnableDotProdMulti_SimulationBase(N_Vector v, booleantype tf) {
-    if (enable(v, tf, &_generic_N_Vector_Ops::nvdotprodmultilocal, &dotProductMulti) != 0) return -1;
+    if (enable(v, tf, &_generic_N_Vector_Ops::nvdotprodmultilocal, &dotProductMulti) != 0)
+        return -1;
     return enable(v, tf, &_generic_N_Vector_Ops::nvdotprodmulti, &dotProductMulti);
 }
 int N_VEnableLinearSumVectorArray_SimulationBase(N_Vector v, booleantype tf) {
@@ -496,10 +494,12 @@ int N_VEnableWrmsNormVectorArray_SimulationBase(N_Vector v, booleantype tf) {
     return enable(v, tf, &_generic_N_Vector_Ops::nvwrmsnormvectorarray, &wrmsNormVectorArray);
 }
 int N_VEnableWrmsNormMaskVectorArray_SimulationBase(N_Vector v, booleantype tf) {
-    return enable(v, tf, &_generic_N_Vector_Ops::nvwrmsnormmaskvectorarray, &wrmsNormMaskVectorArray);
+    return enable(v, tf, &_generic_N_Vector_Ops::nvwrmsnormmaskvectorarray,
+                  &wrmsNormMaskVectorArray);
 }
 int N_VEnableScaleAddMultiVectorArray_SimulationBase(N_Vector v, booleantype tf) {
-    return enable(v, tf, &_generic_N_Vector_Ops::nvscaleaddmultivectorarray, &scaleAddMultiVectorArray);
+    return enable(v, tf, &_generic_N_Vector_Ops::nvscaleaddmultivectorarray,
+                  &scaleAddMultiVectorArray);
 }
 int N_VEnableLinearCombinationVectorArray_SimulationBase(N_Vector v, booleantype tf) {
     return enable(v, tf, &_generic_N_Vector_Ops::nvlinearcombinationvectorarray,

@@ -4,8 +4,11 @@
 // IEEE operation at a time, never a fused multiply-add (the component is
 // built with the library's IEEE flags), with the case analysis of SUNDIALS'
 // serial vector, so that a solve on either vector computes the same bits.
-// The N_Vector glue (nvector.cpp) checks lengths, null and foreign vectors
-// and holds the floating-point guard; these functions assume equal lengths.
+// Each operation enters the library's floating-point guard once
+// (detail::inIeeeMode: the flush-to-zero modes off for the call): the
+// kernels enter it themselves, so the paths that call one do not. The N_Vector glue (nvector.cpp)
+// checks lengths, null and foreign vectors; these functions assume equal
+// lengths.
 // They are templates over how an array of vectors is reached, so that the
 // glue passes N_Vector arrays and the tests plain arrays; the tests build
 // them on every target, SUNDIALS or not.
@@ -24,12 +27,30 @@
 #include <cstring>
 #include <limits>
 
+#include "ieee_mode.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
 
 namespace simulation_base::nvector_ops {
 
 using Vector = FixedVector<double>;
+
+// y[i] = (a * x[i]) + y[i], dvaxpy's definition, for the operations that
+// combine several vectors in one guard.
+inline void axpyLoop(double a, const Vector& x, Vector& y) {
+    const double* xd = x.data();
+    double* yd = y.data();
+    for (std::size_t i = 0, n = y.size(); i < n; ++i) yd[i] = (a * xd[i]) + yd[i];
+}
+
+// s = 0; s = s + x[i]*y[i] in index order, dvdot's definition, likewise.
+inline double dotLoop(const Vector& x, const Vector& y) {
+    const double* xd = x.data();
+    const double* yd = y.data();
+    double s = 0.0;
+    for (std::size_t i = 0, n = x.size(); i < n; ++i) s = s + xd[i] * yd[i];
+    return s;
+}
 
 // The largest finite double: SUNDIALS' BIG_REAL, the minimum quotient of no
 // quotient at all.
@@ -55,9 +76,12 @@ inline void axpy(double a, const Vector& x, Vector& y) { dvaxpy(a, x, y); }
 //   a = 1: b*y + x (b = 1: a*x + y)     a = -1: b*y - x (b = -1: a*x - y)
 //   a = b: a*(x + y)                    a = -b: a*(x - y)
 //   otherwise (a*x) + (b*y).
-inline void linearSum(double a, const Vector& x, double b, const Vector& y, Vector& z) {
-    if (b == 1.0 && &z == &y) return axpy(a, x, z);
-    if (a == 1.0 && &z == &x) return axpy(b, y, z);
+// Without the guard; `kernels` says whether the axpy forms go to dvaxpy
+// (which holds its own) or to the loop (the caller holding the guard).
+inline void linearSumUnguarded(double a, const Vector& x, double b, const Vector& y, Vector& z,
+                               bool kernels) {
+    if (b == 1.0 && &z == &y) return kernels ? axpy(a, x, z) : axpyLoop(a, x, z);
+    if (a == 1.0 && &z == &x) return kernels ? axpy(b, y, z) : axpyLoop(b, y, z);
     const double* xd = x.data();
     const double* yd = y.data();
     double* zd = z.data();
@@ -100,26 +124,37 @@ inline void linearSum(double a, const Vector& x, double b, const Vector& y, Vect
     for (std::size_t i = 0; i < n; ++i) zd[i] = (a * xd[i]) + (b * yd[i]);
 }
 
+inline void linearSum(double a, const Vector& x, double b, const Vector& y, Vector& z) {
+    if ((b == 1.0 && &z == &y) || (a == 1.0 && &z == &x)) {
+        return linearSumUnguarded(a, x, b, y, z, true);
+    }
+    detail::inIeeeMode([&] { linearSumUnguarded(a, x, b, y, z, false); });
+}
+
 // z[i] = x[i] * y[i].
 inline void product(const Vector& x, const Vector& y, Vector& z) {
-    const double* xd = x.data();
-    const double* yd = y.data();
-    double* zd = z.data();
-    for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] * yd[i];
+    detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        const double* yd = y.data();
+        double* zd = z.data();
+        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] * yd[i];
+    });
 }
 
 // z[i] = x[i] / y[i] (dvdiv when z is y).
 inline void divide(const Vector& x, const Vector& y, Vector& z) {
     if (&z == &y) return dvdiv(x, z);
-    const double* xd = x.data();
-    const double* yd = y.data();
-    double* zd = z.data();
-    for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] / yd[i];
+    detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        const double* yd = y.data();
+        double* zd = z.data();
+        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] / yd[i];
+    });
 }
 
 // z = c*x, in the serial vector's cases: z is x: x[i] *= c; c = 1: a copy;
 // c = -1: the negation (the sign bit flipped, a NaN's too); otherwise c*x[i].
-inline void scale(double c, const Vector& x, Vector& z) {
+inline void scaleUnguarded(double c, const Vector& x, Vector& z) {
     double* zd = z.data();
     const std::size_t n = z.size();
     if (&z == &x) {
@@ -138,7 +173,11 @@ inline void scale(double c, const Vector& x, Vector& z) {
     for (std::size_t i = 0; i < n; ++i) zd[i] = c * xd[i];
 }
 
-// z[i] = |x[i]| (dvabs when z is x).
+inline void scale(double c, const Vector& x, Vector& z) {
+    detail::inIeeeMode([&] { scaleUnguarded(c, x, z); });
+}
+
+// z[i] = |x[i]| (dvabs when z is x; no mode can change a sign bit).
 inline void absolute(const Vector& x, Vector& z) {
     if (&z == &x) return dvabs(z);
     const double* xd = x.data();
@@ -149,16 +188,20 @@ inline void absolute(const Vector& x, Vector& z) {
 // z[i] = 1 / x[i] (dvinv when z is x).
 inline void inverse(const Vector& x, Vector& z) {
     if (&z == &x) return dvinv(z);
-    const double* xd = x.data();
-    double* zd = z.data();
-    for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = 1.0 / xd[i];
+    detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        double* zd = z.data();
+        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = 1.0 / xd[i];
+    });
 }
 
 // z[i] = x[i] + b.
 inline void addConstant(const Vector& x, double b, Vector& z) {
-    const double* xd = x.data();
-    double* zd = z.data();
-    for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] + b;
+    detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        double* zd = z.data();
+        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] + b;
+    });
 }
 
 // s = 0; s = s + x[i]*y[i] in index order (dvdot).
@@ -169,29 +212,31 @@ inline double dotProduct(const Vector& x, const Vector& y) { return dvdot(x, y);
 // found last, so it is not this operation). The maximum of non-negative
 // values does not depend on the order, so four running maxima are combined.
 inline double maxNorm(const Vector& x) {
-    const double* xd = x.data();
-    const std::size_t n = x.size();
-    double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const double v0 = std::fabs(xd[i]), v1 = std::fabs(xd[i + 1]);
-        const double v2 = std::fabs(xd[i + 2]), v3 = std::fabs(xd[i + 3]);
-        m0 = v0 > m0 ? v0 : m0;
-        m1 = v1 > m1 ? v1 : m1;
-        m2 = v2 > m2 ? v2 : m2;
-        m3 = v3 > m3 ? v3 : m3;
-    }
-    for (; i < n; ++i) {
-        const double v = std::fabs(xd[i]);
-        m0 = v > m0 ? v : m0;
-    }
-    m0 = m1 > m0 ? m1 : m0;
-    m0 = m2 > m0 ? m2 : m0;
-    return m3 > m0 ? m3 : m0;
+    return detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        const std::size_t n = x.size();
+        double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const double v0 = std::fabs(xd[i]), v1 = std::fabs(xd[i + 1]);
+            const double v2 = std::fabs(xd[i + 2]), v3 = std::fabs(xd[i + 3]);
+            m0 = v0 > m0 ? v0 : m0;
+            m1 = v1 > m1 ? v1 : m1;
+            m2 = v2 > m2 ? v2 : m2;
+            m3 = v3 > m3 ? v3 : m3;
+        }
+        for (; i < n; ++i) {
+            const double v = std::fabs(xd[i]);
+            m0 = v > m0 ? v : m0;
+        }
+        m0 = m1 > m0 ? m1 : m0;
+        m0 = m2 > m0 ? m2 : m0;
+        return m3 > m0 ? m3 : m0;
+    });
 }
 
 // s = 0; s = s + (x[i]*w[i])*(x[i]*w[i]) in index order.
-inline double weightedSquareSum(const Vector& x, const Vector& w) {
+inline double weightedSquareSumUnguarded(const Vector& x, const Vector& w) {
     const double* xd = x.data();
     const double* wd = w.data();
     double s = 0.0;
@@ -203,7 +248,7 @@ inline double weightedSquareSum(const Vector& x, const Vector& w) {
 }
 
 // As weightedSquareSum over the i with id[i] > 0 only.
-inline double weightedSquareSumMask(const Vector& x, const Vector& w, const Vector& id) {
+inline double weightedSquareSumMaskUnguarded(const Vector& x, const Vector& w, const Vector& id) {
     const double* xd = x.data();
     const double* wd = w.data();
     const double* idd = id.data();
@@ -217,14 +262,28 @@ inline double weightedSquareSumMask(const Vector& x, const Vector& w, const Vect
     return s;
 }
 
+inline double weightedSquareSum(const Vector& x, const Vector& w) {
+    return detail::inIeeeMode([&] { return weightedSquareSumUnguarded(x, w); });
+}
+
+inline double weightedSquareSumMask(const Vector& x, const Vector& w, const Vector& id) {
+    return detail::inIeeeMode([&] { return weightedSquareSumMaskUnguarded(x, w, id); });
+}
+
 // rsqrt(weightedSquareSum(x, w) / n).
+inline double wrmsNormUnguarded(const Vector& x, const Vector& w) {
+    return rsqrt(weightedSquareSumUnguarded(x, w) / static_cast<double>(x.size()));
+}
 inline double wrmsNorm(const Vector& x, const Vector& w) {
-    return rsqrt(weightedSquareSum(x, w) / static_cast<double>(x.size()));
+    return detail::inIeeeMode([&] { return wrmsNormUnguarded(x, w); });
 }
 
 // rsqrt(weightedSquareSumMask(x, w, id) / n).
+inline double wrmsNormMaskUnguarded(const Vector& x, const Vector& w, const Vector& id) {
+    return rsqrt(weightedSquareSumMaskUnguarded(x, w, id) / static_cast<double>(x.size()));
+}
 inline double wrmsNormMask(const Vector& x, const Vector& w, const Vector& id) {
-    return rsqrt(weightedSquareSumMask(x, w, id) / static_cast<double>(x.size()));
+    return detail::inIeeeMode([&] { return wrmsNormMaskUnguarded(x, w, id); });
 }
 
 // m = x[0]; m = x[i] wherever x[i] < m, for i = 1 to n - 1; kBigReal for an
@@ -232,87 +291,99 @@ inline double wrmsNormMask(const Vector& x, const Vector& w, const Vector& id) {
 inline double minimum(const Vector& x) {
     const std::size_t n = x.size();
     if (n == 0) return kBigReal;
-    const double* xd = x.data();
-    double m = xd[0];
-    for (std::size_t i = 1; i < n; ++i) m = xd[i] < m ? xd[i] : m;
-    return m;
+    return detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        double m = xd[0];
+        for (std::size_t i = 1; i < n; ++i) m = xd[i] < m ? xd[i] : m;
+        return m;
+    });
 }
 
 // rsqrt(weightedSquareSum(x, w)).
 inline double weightedL2Norm(const Vector& x, const Vector& w) {
-    return rsqrt(weightedSquareSum(x, w));
+    return detail::inIeeeMode([&] { return rsqrt(weightedSquareSumUnguarded(x, w)); });
 }
 
 // s = 0; s = s + |x[i]| in index order.
 inline double l1Norm(const Vector& x) {
-    const double* xd = x.data();
-    double s = 0.0;
-    for (std::size_t i = 0, n = x.size(); i < n; ++i) s += std::fabs(xd[i]);
-    return s;
+    return detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        double s = 0.0;
+        for (std::size_t i = 0, n = x.size(); i < n; ++i) s += std::fabs(xd[i]);
+        return s;
+    });
 }
 
 // z[i] = 1 where |x[i]| >= c, else 0.
 inline void compare(double c, const Vector& x, Vector& z) {
-    const double* xd = x.data();
-    double* zd = z.data();
-    for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = std::fabs(xd[i]) >= c ? 1.0 : 0.0;
+    detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        double* zd = z.data();
+        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = std::fabs(xd[i]) >= c ? 1.0 : 0.0;
+    });
 }
 
 // z[i] = 1 / x[i] where x[i] != 0 (z[i] unchanged elsewhere); true when no
 // x[i] is zero.
 inline bool inverseTest(const Vector& x, Vector& z) {
-    const double* xd = x.data();
-    double* zd = z.data();
-    bool no_zero = true;
-    for (std::size_t i = 0, n = z.size(); i < n; ++i) {
-        if (xd[i] == 0.0) {
-            no_zero = false;
-        } else {
-            zd[i] = 1.0 / xd[i];
+    return detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        double* zd = z.data();
+        bool no_zero = true;
+        for (std::size_t i = 0, n = z.size(); i < n; ++i) {
+            if (xd[i] == 0.0) {
+                no_zero = false;
+            } else {
+                zd[i] = 1.0 / xd[i];
+            }
         }
-    }
-    return no_zero;
+        return no_zero;
+    });
 }
 
 // m[i] = 1 where x[i] violates constraint c[i] (|c| > 1.5: x*c <= 0 is a
 // violation; |c| > 0.5: x*c < 0; c = 0: no constraint), else 0; true when
 // no constraint is violated.
 inline bool constraintMask(const Vector& c, const Vector& x, Vector& m) {
-    const double* cd = c.data();
-    const double* xd = x.data();
-    double* md = m.data();
-    bool satisfied = true;
-    for (std::size_t i = 0, n = m.size(); i < n; ++i) {
-        md[i] = 0.0;
-        if (cd[i] == 0.0) continue;
-        const double a = std::fabs(cd[i]);
-        const double p = xd[i] * cd[i];
-        if ((a > 1.5 && p <= 0.0) || (a > 0.5 && p < 0.0)) {
-            md[i] = 1.0;
-            satisfied = false;
+    return detail::inIeeeMode([&] {
+        const double* cd = c.data();
+        const double* xd = x.data();
+        double* md = m.data();
+        bool satisfied = true;
+        for (std::size_t i = 0, n = m.size(); i < n; ++i) {
+            md[i] = 0.0;
+            if (cd[i] == 0.0) continue;
+            const double a = std::fabs(cd[i]);
+            const double p = xd[i] * cd[i];
+            if ((a > 1.5 && p <= 0.0) || (a > 0.5 && p < 0.0)) {
+                md[i] = 1.0;
+                satisfied = false;
+            }
         }
-    }
-    return satisfied;
+        return satisfied;
+    });
 }
 
 // The least num[i] / denom[i] over the i with denom[i] != 0, in index order
 // (q < m replaces m); kBigReal when every denom[i] is zero.
 inline double minQuotient(const Vector& num, const Vector& denom) {
-    const double* nd = num.data();
-    const double* dd = denom.data();
-    bool none = true;
-    double m = kBigReal;
-    for (std::size_t i = 0, n = num.size(); i < n; ++i) {
-        if (dd[i] == 0.0) continue;
-        const double q = nd[i] / dd[i];
-        if (none) {
-            m = q;
-            none = false;
-        } else {
-            m = m < q ? m : q;
+    return detail::inIeeeMode([&] {
+        const double* nd = num.data();
+        const double* dd = denom.data();
+        bool none = true;
+        double m = kBigReal;
+        for (std::size_t i = 0, n = num.size(); i < n; ++i) {
+            if (dd[i] == 0.0) continue;
+            const double q = nd[i] / dd[i];
+            if (none) {
+                m = q;
+                none = false;
+            } else {
+                m = m < q ? m : q;
+            }
         }
-    }
-    return m;
+        return m;
+    });
 }
 
 // --- the fused operations ----------------------------------------------
@@ -327,15 +398,17 @@ template <class Vectors>
 void linearCombination(int k, const double* c, const Vectors& X, Vector& z) {
     if (k == 1) return scale(c[0], X[0], z);
     if (k == 2) return linearSum(c[0], X[0], c[1], X[1], z);
-    double* zd = z.data();
-    const std::size_t n = z.size();
-    if (&X[0] != &z) {
-        const double* xd = X[0].data();
-        for (std::size_t j = 0; j < n; ++j) zd[j] = c[0] * xd[j];
-    } else if (c[0] != 1.0) {
-        for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
-    }
-    for (int i = 1; i < k; ++i) axpy(c[i], X[i], z);
+    detail::inIeeeMode([&] {
+        double* zd = z.data();
+        const std::size_t n = z.size();
+        if (&X[0] != &z) {
+            const double* xd = X[0].data();
+            for (std::size_t j = 0; j < n; ++j) zd[j] = c[0] * xd[j];
+        } else if (c[0] != 1.0) {
+            for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
+        }
+        for (int i = 1; i < k; ++i) axpyLoop(c[i], X[i], z);
+    });
 }
 
 // Z[i] = a[i]*x + Y[i] for i < k (k = 1: linearSum(a[0], x, 1, Y[0], Z[0]));
@@ -344,23 +417,64 @@ template <class Vectors>
 void scaleAddMulti(int k, const double* a, const Vector& x, const Vectors& Y, const Vectors& Z,
                    bool same_arrays) {
     if (k == 1) return linearSum(a[0], x, 1.0, Y[0], Z[0]);
-    if (same_arrays) {
-        for (int i = 0; i < k; ++i) axpy(a[i], x, Y[i]);
-        return;
-    }
-    const double* xd = x.data();
-    const std::size_t n = x.size();
-    for (int i = 0; i < k; ++i) {
-        const double* yd = Y[i].data();
-        double* zd = Z[i].data();
-        for (std::size_t j = 0; j < n; ++j) zd[j] = (a[i] * xd[j]) + yd[j];
-    }
+    detail::inIeeeMode([&] {
+        if (same_arrays) {
+            for (int i = 0; i < k; ++i) axpyLoop(a[i], x, Y[i]);
+            return;
+        }
+        const double* xd = x.data();
+        const std::size_t n = x.size();
+        for (int i = 0; i < k; ++i) {
+            const double* yd = Y[i].data();
+            double* zd = Z[i].data();
+            for (std::size_t j = 0; j < n; ++j) zd[j] = (a[i] * xd[j]) + yd[j];
+        }
+    });
 }
 
-// d[i] = dotProduct(x, Y[i]) for i < k.
+// d[i] = dotProduct(x, Y[i]) for i < k: each sum in index order into its own
+// accumulator, four of them side by side in one pass over x (the same bits
+// as k passes, with four additions in flight instead of one).
 template <class Vectors>
 void dotProductMulti(int k, const Vector& x, const Vectors& Y, double* d) {
-    for (int i = 0; i < k; ++i) d[i] = dotProduct(x, Y[i]);
+    if (k == 1) {
+        d[0] = dotProduct(x, Y[0]);
+        return;
+    }
+    detail::inIeeeMode([&] {
+        const double* xd = x.data();
+        const std::size_t n = x.size();
+        int i = 0;
+        for (; i + 4 <= k; i += 4) {
+            const double* y0 = Y[i].data();
+            const double* y1 = Y[i + 1].data();
+            const double* y2 = Y[i + 2].data();
+            const double* y3 = Y[i + 3].data();
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (std::size_t j = 0; j < n; ++j) {
+                s0 = s0 + xd[j] * y0[j];
+                s1 = s1 + xd[j] * y1[j];
+                s2 = s2 + xd[j] * y2[j];
+                s3 = s3 + xd[j] * y3[j];
+            }
+            d[i] = s0;
+            d[i + 1] = s1;
+            d[i + 2] = s2;
+            d[i + 3] = s3;
+        }
+        for (; i + 2 <= k; i += 2) {
+            const double* y0 = Y[i].data();
+            const double* y1 = Y[i + 1].data();
+            double s0 = 0.0, s1 = 0.0;
+            for (std::size_t j = 0; j < n; ++j) {
+                s0 = s0 + xd[j] * y0[j];
+                s1 = s1 + xd[j] * y1[j];
+            }
+            d[i] = s0;
+            d[i + 1] = s1;
+        }
+        if (i < k) d[i] = dotLoop(x, Y[i]);
+    });
 }
 
 // --- the vector-array operations ---------------------------------------
@@ -371,52 +485,54 @@ template <class Vectors>
 void linearSumVectorArray(int k, double a, const Vectors& X, double b, const Vectors& Y,
                           const Vectors& Z, bool z_is_x, bool z_is_y) {
     if (k == 1) return linearSum(a, X[0], b, Y[0], Z[0]);
-    if (b == 1.0 && z_is_y) {
-        for (int i = 0; i < k; ++i) axpy(a, X[i], Y[i]);
-        return;
-    }
-    if (a == 1.0 && z_is_x) {
-        for (int i = 0; i < k; ++i) axpy(b, Y[i], X[i]);
-        return;
-    }
-    // The remaining cases of linearSum, which with distinct arrays take the
-    // same branch for every i; an alias between single vectors of the
-    // arrays does not select the axpy form here, as in the serial vector.
-    for (int i = 0; i < k; ++i) {
-        const Vector& x = X[i];
-        const Vector& y = Y[i];
-        Vector& z = Z[i];
-        const double* xd = x.data();
-        const double* yd = y.data();
-        double* zd = z.data();
-        const std::size_t n = z.size();
-        if (a == 1.0 && b == 1.0) {
-            for (std::size_t j = 0; j < n; ++j) zd[j] = xd[j] + yd[j];
-        } else if ((a == 1.0 && b == -1.0) || (a == -1.0 && b == 1.0)) {
-            const bool first = a == 1.0;
-            const double* v1 = first ? yd : xd;
-            const double* v2 = first ? xd : yd;
-            for (std::size_t j = 0; j < n; ++j) zd[j] = v2[j] - v1[j];
-        } else if (a == 1.0 || b == 1.0) {
-            const bool first = a == 1.0;
-            const double c = first ? b : a;
-            const double* v1 = first ? yd : xd;
-            const double* v2 = first ? xd : yd;
-            for (std::size_t j = 0; j < n; ++j) zd[j] = (c * v1[j]) + v2[j];
-        } else if (a == -1.0 || b == -1.0) {
-            const bool first = a == -1.0;
-            const double c = first ? b : a;
-            const double* v1 = first ? yd : xd;
-            const double* v2 = first ? xd : yd;
-            for (std::size_t j = 0; j < n; ++j) zd[j] = (c * v1[j]) - v2[j];
-        } else if (a == b) {
-            for (std::size_t j = 0; j < n; ++j) zd[j] = a * (xd[j] + yd[j]);
-        } else if (a == -b) {
-            for (std::size_t j = 0; j < n; ++j) zd[j] = a * (xd[j] - yd[j]);
-        } else {
-            for (std::size_t j = 0; j < n; ++j) zd[j] = (a * xd[j]) + (b * yd[j]);
+    detail::inIeeeMode([&] {
+        if (b == 1.0 && z_is_y) {
+            for (int i = 0; i < k; ++i) axpyLoop(a, X[i], Y[i]);
+            return;
         }
-    }
+        if (a == 1.0 && z_is_x) {
+            for (int i = 0; i < k; ++i) axpyLoop(b, Y[i], X[i]);
+            return;
+        }
+        // The remaining cases of linearSum, which with distinct arrays take the
+        // same branch for every i; an alias between single vectors of the
+        // arrays does not select the axpy form here, as in the serial vector.
+        for (int i = 0; i < k; ++i) {
+            const Vector& x = X[i];
+            const Vector& y = Y[i];
+            Vector& z = Z[i];
+            const double* xd = x.data();
+            const double* yd = y.data();
+            double* zd = z.data();
+            const std::size_t n = z.size();
+            if (a == 1.0 && b == 1.0) {
+                for (std::size_t j = 0; j < n; ++j) zd[j] = xd[j] + yd[j];
+            } else if ((a == 1.0 && b == -1.0) || (a == -1.0 && b == 1.0)) {
+                const bool first = a == 1.0;
+                const double* v1 = first ? yd : xd;
+                const double* v2 = first ? xd : yd;
+                for (std::size_t j = 0; j < n; ++j) zd[j] = v2[j] - v1[j];
+            } else if (a == 1.0 || b == 1.0) {
+                const bool first = a == 1.0;
+                const double c = first ? b : a;
+                const double* v1 = first ? yd : xd;
+                const double* v2 = first ? xd : yd;
+                for (std::size_t j = 0; j < n; ++j) zd[j] = (c * v1[j]) + v2[j];
+            } else if (a == -1.0 || b == -1.0) {
+                const bool first = a == -1.0;
+                const double c = first ? b : a;
+                const double* v1 = first ? yd : xd;
+                const double* v2 = first ? xd : yd;
+                for (std::size_t j = 0; j < n; ++j) zd[j] = (c * v1[j]) - v2[j];
+            } else if (a == b) {
+                for (std::size_t j = 0; j < n; ++j) zd[j] = a * (xd[j] + yd[j]);
+            } else if (a == -b) {
+                for (std::size_t j = 0; j < n; ++j) zd[j] = a * (xd[j] - yd[j]);
+            } else {
+                for (std::size_t j = 0; j < n; ++j) zd[j] = (a * xd[j]) + (b * yd[j]);
+            }
+        }
+    });
 }
 
 // Z[i] = c[i]*X[i] for i < k (k = 1: scale); for k > 1 a plain product, in
@@ -425,16 +541,18 @@ template <class Vectors>
 void scaleVectorArray(int k, const double* c, const Vectors& X, const Vectors& Z,
                       bool same_arrays) {
     if (k == 1) return scale(c[0], X[0], Z[0]);
-    for (int i = 0; i < k; ++i) {
-        double* zd = Z[i].data();
-        const std::size_t n = Z[i].size();
-        if (same_arrays) {
-            for (std::size_t j = 0; j < n; ++j) zd[j] *= c[i];
-        } else {
-            const double* xd = X[i].data();
-            for (std::size_t j = 0; j < n; ++j) zd[j] = c[i] * xd[j];
+    detail::inIeeeMode([&] {
+        for (int i = 0; i < k; ++i) {
+            double* zd = Z[i].data();
+            const std::size_t n = Z[i].size();
+            if (same_arrays) {
+                for (std::size_t j = 0; j < n; ++j) zd[j] *= c[i];
+            } else {
+                const double* xd = X[i].data();
+                for (std::size_t j = 0; j < n; ++j) zd[j] = c[i] * xd[j];
+            }
         }
-    }
+    });
 }
 
 // Z[i][j] = c for i < k.
@@ -444,16 +562,38 @@ void constantVectorArray(int k, double c, const Vectors& Z) {
 }
 
 // r[i] = wrmsNorm(X[i], W[i]) for i < k.
+// Two norms side by side in one pass, each sum in its own accumulator.
 template <class Vectors>
 void wrmsNormVectorArray(int k, const Vectors& X, const Vectors& W, double* r) {
-    for (int i = 0; i < k; ++i) r[i] = wrmsNorm(X[i], W[i]);
+    detail::inIeeeMode([&] {
+        int i = 0;
+        for (; i + 2 <= k; i += 2) {
+            const double* x0 = X[i].data();
+            const double* w0 = W[i].data();
+            const double* x1 = X[i + 1].data();
+            const double* w1 = W[i + 1].data();
+            const std::size_t n = X[i].size();
+            double s0 = 0.0, s1 = 0.0;
+            for (std::size_t j = 0; j < n; ++j) {
+                const double p0 = x0[j] * w0[j];
+                const double p1 = x1[j] * w1[j];
+                s0 += p0 * p0;
+                s1 += p1 * p1;
+            }
+            r[i] = rsqrt(s0 / static_cast<double>(n));
+            r[i + 1] = rsqrt(s1 / static_cast<double>(n));
+        }
+        if (i < k) r[i] = wrmsNormUnguarded(X[i], W[i]);
+    });
 }
 
 // r[i] = wrmsNormMask(X[i], W[i], id) for i < k.
 template <class Vectors>
 void wrmsNormMaskVectorArray(int k, const Vectors& X, const Vectors& W, const Vector& id,
                              double* r) {
-    for (int i = 0; i < k; ++i) r[i] = wrmsNormMask(X[i], W[i], id);
+    detail::inIeeeMode([&] {
+        for (int i = 0; i < k; ++i) r[i] = wrmsNormMaskUnguarded(X[i], W[i], id);
+    });
 }
 
 // Z[j][i] = a[j]*X[i] + Y[j][i] for j < m, i < k. `YZ(j)` gives the arrays
@@ -466,32 +606,37 @@ void scaleAddMultiVectorArray(int k, int m, const double* a, const Vectors& X, c
                               const Row& Z, bool same_outer, bool z0_is_x, bool z0_is_y0) {
     if (k == 1) {
         if (m == 1) return linearSum(a[0], X[0], 1.0, Y(0)[0], Z(0)[0]);
-        // Columns of the outer arrays, which the serial vector copies into
-        // fresh arrays: they are never the same array there.
-        const double* xd = X[0].data();
-        const std::size_t n = X[0].size();
-        for (int j = 0; j < m; ++j) {
-            const double* yd = Y(j)[0].data();
-            double* zd = Z(j)[0].data();
-            for (std::size_t l = 0; l < n; ++l) zd[l] = (a[j] * xd[l]) + yd[l];
-        }
+        detail::inIeeeMode([&] {
+            // Columns of the outer arrays, which the serial vector copies into
+            // fresh arrays: they are never the same array there.
+            const double* xd = X[0].data();
+            const std::size_t n = X[0].size();
+            for (int j = 0; j < m; ++j) {
+                const double* yd = Y(j)[0].data();
+                double* zd = Z(j)[0].data();
+                for (std::size_t l = 0; l < n; ++l) zd[l] = (a[j] * xd[l]) + yd[l];
+            }
+        });
         return;
     }
     if (m == 1) {
         return linearSumVectorArray(k, a[0], X, 1.0, Y(0), Z(0), z0_is_x, z0_is_y0);
     }
-    for (int i = 0; i < k; ++i) {
-        for (int j = 0; j < m; ++j) {
-            if (same_outer) {
-                axpy(a[j], X[i], Y(j)[i]);
-            } else {
-                const double* xd = X[i].data();
-                const double* yd = Y(j)[i].data();
-                double* zd = Z(j)[i].data();
-                for (std::size_t l = 0, n = X[i].size(); l < n; ++l) zd[l] = (a[j] * xd[l]) + yd[l];
+    detail::inIeeeMode([&] {
+        for (int i = 0; i < k; ++i) {
+            for (int j = 0; j < m; ++j) {
+                if (same_outer) {
+                    axpyLoop(a[j], X[i], Y(j)[i]);
+                } else {
+                    const double* xd = X[i].data();
+                    const double* yd = Y(j)[i].data();
+                    double* zd = Z(j)[i].data();
+                    for (std::size_t l = 0, n = X[i].size(); l < n; ++l)
+                        zd[l] = (a[j] * xd[l]) + yd[l];
+                }
             }
         }
-    }
+    });
 }
 
 // Z[i] = c[0]*X[0][i] + ... + c[m-1]*X[m-1][i] for i < k, in the serial
@@ -512,31 +657,35 @@ void linearCombinationVectorArray(int k, int m, const double* c, const Row& X, c
         return linearCombination(m, c, column, Z[0]);
     }
     if (m == 1) {
-        for (int i = 0; i < k; ++i) {
-            double* zd = Z[i].data();
-            const std::size_t n = Z[i].size();
-            if (z_is_x0) {
-                for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
-            } else {
-                const double* xd = X(0)[i].data();
-                for (std::size_t j = 0; j < n; ++j) zd[j] = c[0] * xd[j];
+        detail::inIeeeMode([&] {
+            for (int i = 0; i < k; ++i) {
+                double* zd = Z[i].data();
+                const std::size_t n = Z[i].size();
+                if (z_is_x0) {
+                    for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
+                } else {
+                    const double* xd = X(0)[i].data();
+                    for (std::size_t j = 0; j < n; ++j) zd[j] = c[0] * xd[j];
+                }
             }
-        }
+        });
         return;
     }
     if (m == 2) return linearSumVectorArray(k, c[0], X(0), c[1], X(1), Z, z_is_x0, z_is_x1);
-    for (int i = 0; i < k; ++i) {
-        Vector& z = Z[i];
-        double* zd = z.data();
-        const std::size_t n = z.size();
-        if (!z_is_x0) {
-            const double* xd = X(0)[i].data();
-            for (std::size_t j = 0; j < n; ++j) zd[j] = c[0] * xd[j];
-        } else if (c[0] != 1.0) {
-            for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
+    detail::inIeeeMode([&] {
+        for (int i = 0; i < k; ++i) {
+            Vector& z = Z[i];
+            double* zd = z.data();
+            const std::size_t n = z.size();
+            if (!z_is_x0) {
+                const double* xd = X(0)[i].data();
+                for (std::size_t j = 0; j < n; ++j) zd[j] = c[0] * xd[j];
+            } else if (c[0] != 1.0) {
+                for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
+            }
+            for (int l = 1; l < m; ++l) axpyLoop(c[l], X(l)[i], z);
         }
-        for (int l = 1; l < m; ++l) axpy(c[l], X(l)[i], z);
-    }
+    });
 }
 
 }  // namespace simulation_base::nvector_ops

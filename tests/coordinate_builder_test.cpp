@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <limits>
 #include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "coordinate_files.hpp"
 #include "expectations.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "test_values.hpp"
@@ -91,7 +94,13 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
     const struct {
         std::uint64_t m, n;
         std::size_t pairs;
-    } shapes[] = {{1, 1, 5}, {3, 4, 40}, {50, 7, 60}, {1000, 1000, 300}, {17, 1, 100}};
+    } shapes[] = {{1, 1, 5},           {3, 4, 40},          {50, 7, 60},
+                  {1000, 1000, 300},   {17, 1, 100},
+                  // wide columns: dense bands, bands about as wide as the
+                  // widest whose rows are marked rather than sorted, and
+                  // rows spread far apart
+                  {1000, 20, 8000},    {65536, 2, 3000},    {65537, 2, 3000},
+                  {200000, 3, 300}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(::testing::Message() << shape.m << "-by-" << shape.n);
         for (int round = 0; round < 20; ++round) {
@@ -119,6 +128,62 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
             EXPECT_EQ(fromPairs(shape.m, shape.n, shuffledRows, shuffledCols), want);
         }
     }
+}
+
+// Every column length up to 40, which covers each length that its own
+// sort handles and the marked columns beyond: rows at random (with
+// repeats), in reverse order, and already in order.
+TEST(PatternFromCoordinates, SortsColumnsOfEveryLength) {
+    std::mt19937_64 random(7);
+    for (std::size_t length = 1; length <= 40; ++length) {
+        SCOPED_TRACE(::testing::Message() << length << " rows");
+        Indices rows;
+        Indices cols;
+        std::set<std::pair<std::int64_t, std::int64_t>> pairs;
+        for (std::size_t k = 0; k < length; ++k) {
+            const std::int64_t atRandom = static_cast<std::int64_t>(random() % 50);
+            const auto descending = static_cast<std::int64_t>(length - 1 - k);
+            const auto ascending = static_cast<std::int64_t>(k);
+            const std::int64_t column[] = {atRandom, descending, ascending};
+            for (std::int64_t j = 0; j < 3; ++j) {
+                rows.push_back(column[j]);
+                cols.push_back(j);
+                pairs.emplace(j, column[j]);
+            }
+        }
+        EXPECT_EQ(fromPairs(50, 3, rows, cols), modelPattern(50, 3, pairs));
+    }
+}
+
+// Matrices that no one here wrote, as Debian ships them (r-cran-matrix):
+// each file's pairs give the pattern of the model, and its union with the
+// diagonal adds exactly the diagonal; one matrix in both formats gives one
+// pattern; the file with a zero index is refused for its row.
+TEST(PatternFromCoordinates, RealMatricesFromFiles) {
+    const std::filesystem::path dir = SIMULATION_BASE_MATRIX_FILES;
+    if (!std::filesystem::exists(dir / "wrong.mtx")) {
+        GTEST_SKIP() << "no matrix files in " << dir.string()
+                     << " (Debian's r-cran-matrix; scripts/setup-debian.sh test installs it)";
+    }
+    const auto patternOfFile = [&](const char* name) {
+        const auto file = simulation_base::testing::readCoordinates((dir / name).string());
+        return pattern_from_coordinates(file.m, file.n, indices(file.rows), indices(file.cols));
+    };
+    for (const char* name : {"jgl009.mtx", "lund_a.mtx", "pores_1.mtx", "lund_a.rsa", "utm300.rua"}) {
+        SCOPED_TRACE(name);
+        const auto file = simulation_base::testing::readCoordinates((dir / name).string());
+        ASSERT_GT(file.rows.size(), 0u);
+        std::set<std::pair<std::int64_t, std::int64_t>> pairs;
+        for (std::size_t k = 0; k < file.rows.size(); ++k) pairs.emplace(file.cols[k], file.rows[k]);
+        const SparsityPattern p = patternOfFile(name);
+        EXPECT_EQ(p, modelPattern(file.m, file.n, pairs));
+        for (std::uint64_t j = 0; j < file.n && j < file.m; ++j) {
+            pairs.emplace(static_cast<std::int64_t>(j), static_cast<std::int64_t>(j));
+        }
+        EXPECT_EQ(simulation_base::combine_pattern_eye(p), modelPattern(file.m, file.n, pairs));
+    }
+    EXPECT_EQ(patternOfFile("lund_a.mtx"), patternOfFile("lund_a.rsa"));
+    EXPECT_THROWS_MESSAGE(patternOfFile("wrong.mtx"), id::kSparsityPatternRowIndexInvalid);
 }
 
 // Refused before any heap request, the first faulty pair deciding and its

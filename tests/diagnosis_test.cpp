@@ -11,6 +11,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "expectations.hpp"
@@ -93,6 +94,8 @@ TEST(Diagnosis, TspanNamesThePointThatEndsTheFirstFailingStep) {
         {"turn at point 4", {0, 1, 2, 3, 2.5, 4}, id::kTspanTimePointsNotMonotonic, 4},
         {"NaN at point 1 between rising ends", {0, kNaN, 2}, id::kTspanTimePointsNotMonotonic, 1},
         {"valid", {3, 2, 1}, nullptr, Tspan::Diagnosis::kNone},
+        // The NaN sends the scan to the ordered loop, which finds no fault.
+        {"valid, a NaN between falling ends", {2, kNaN, 0}, nullptr, Tspan::Diagnosis::kNone},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -104,6 +107,24 @@ TEST(Diagnosis, TspanNamesThePointThatEndsTheFirstFailingStep) {
         EXPECT_EQ(d.valid(), row.identifier == nullptr);
         EXPECT_EQ(d.index, row.index);
     }
+}
+
+// kNone is the largest index in both diagnoses, of one type: a caller may
+// compare a field with UINT64_MAX or SIZE_MAX, or use it as either.
+TEST(Diagnosis, NoneIsTheLargestIndexInBoth) {
+    static_assert(std::is_same<decltype(Tspan::Diagnosis::index),
+                               decltype(SparsityPattern::Diagnosis::position)>::value,
+                  "the two diagnoses index with one type");
+    constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
+    const SparsityPattern::Diagnosis tooLong =
+        SparsityPattern::diagnose(2, 1, indices({0, 1, 0}), indices({0, 2}));
+    EXPECT_EQ(tooLong.identifier, id::kSparsityPatternRowIndexVectorTooLong);
+    EXPECT_EQ(tooLong.column, kLargest);
+    EXPECT_EQ(tooLong.position, kLargest);
+    const Tspan::Diagnosis tooFew = Tspan::diagnose(doubles({1.0}));
+    EXPECT_EQ(tooFew.identifier, id::kTspanTimePointsTooFew);
+    EXPECT_EQ(tooFew.index, kLargest);
+    EXPECT_EQ(tooFew.index, std::numeric_limits<std::size_t>::max());
 }
 
 // What a constructor threw: the identifier, or nullptr when it succeeded.

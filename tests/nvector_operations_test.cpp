@@ -4,8 +4,7 @@
 // for bit, at lengths that reach every vector path of the kernels behind
 // them, with operands full of signed zeros, subnormals, infinities and NaNs,
 // in IEEE mode and with the CPU's flush-to-zero modes on. Built on every
-// target, SUNDIALS or not; the operations run as the N_Vector glue runs them,
-// under the library's floating-point guard.
+// target, SUNDIALS or not: these are the functions the N_Vector glue calls.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,16 +24,23 @@ namespace simulation_base::testing {
 namespace {
 
 namespace ops = nvector_ops;
-using detail::IeeeMode;
 
-const std::vector<std::size_t> kLengths = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 100, 1001};
+const std::vector<std::size_t> kLengths = {0,  1,  2,  3,  4,  5,  7,   8,   9,
+                                           15, 16, 17, 31, 33, 64, 100, 1001};
 
 // Operand `seed` of length n: ordinary values with signed zeros, subnormals,
 // huge values, infinities and NaNs mixed in, differently for each seed.
 Vec operand(std::size_t n, unsigned seed, bool specials = true) {
-    const double special[] = {0.0,  -0.0, 5e-324, -2.5e-310, 1e308, -1e308,
+    const double special[] = {0.0,
+                              -0.0,
+                              5e-324,
+                              -2.5e-310,
+                              1e308,
+                              -1e308,
                               std::numeric_limits<double>::infinity(),
-                              std::numeric_limits<double>::quiet_NaN(), 1.0, -1.0};
+                              std::numeric_limits<double>::quiet_NaN(),
+                              1.0,
+                              -1.0};
     Vec v(n, 0.0);
     std::uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
     for (std::size_t i = 0; i < n; ++i) {
@@ -69,7 +75,8 @@ Vec weights(std::size_t n, unsigned seed) {
     if (got.size() != want.size()) return ::testing::AssertionFailure() << "length " << got.size();
     for (std::size_t i = 0; i < got.size(); ++i) {
         ::testing::AssertionResult same = sameResult(got[i], want[i]);
-        if (!same) return ::testing::AssertionFailure() << "element " << i << ": " << same.message();
+        if (!same)
+            return ::testing::AssertionFailure() << "element " << i << ": " << same.message();
     }
     return ::testing::AssertionSuccess();
 }
@@ -77,8 +84,7 @@ Vec weights(std::size_t n, unsigned seed) {
 // The definitions are evaluated in IEEE mode, whatever the caller's mode.
 template <class F>
 void defined(F f) {
-    IeeeMode guard;
-    f();
+    detail::inIeeeMode(f);
 }
 
 // Runs `body` in IEEE mode and again with the flush-to-zero modes on.
@@ -124,22 +130,16 @@ TEST(NVectorOperations, LinearSumFollowsTheSerialCasesInEveryAliasing) {
                     });
                     // Into a third vector, into y, into x.
                     Vec x = x0, y = y0, z(n, 0.0);
-                    {
-                        IeeeMode guard;
-                        ops::linearSum(a, x, b, y, z);
-                    }
-                    EXPECT_TRUE(sameResult(z, want)) << mode << " n " << n << " a " << a << " b " << b;
-                    {
-                        IeeeMode guard;
-                        ops::linearSum(a, x, b, y, y);
-                    }
-                    EXPECT_TRUE(sameResult(y, want_y)) << mode << " z = y, n " << n << " a " << a << " b " << b;
+                    { ops::linearSum(a, x, b, y, z); }
+                    EXPECT_TRUE(sameResult(z, want))
+                        << mode << " n " << n << " a " << a << " b " << b;
+                    { ops::linearSum(a, x, b, y, y); }
+                    EXPECT_TRUE(sameResult(y, want_y))
+                        << mode << " z = y, n " << n << " a " << a << " b " << b;
                     y = y0;
-                    {
-                        IeeeMode guard;
-                        ops::linearSum(a, x, b, y, x);
-                    }
-                    EXPECT_TRUE(sameResult(x, want_x)) << mode << " z = x, n " << n << " a " << a << " b " << b;
+                    { ops::linearSum(a, x, b, y, x); }
+                    EXPECT_TRUE(sameResult(x, want_x))
+                        << mode << " z = x, n " << n << " a " << a << " b " << b;
                 }
             }
         }
@@ -187,10 +187,7 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
                     for (std::size_t i = 0; i < n; ++i) want[i] = c.element(x0[i], y0[i], z0[i]);
                 });
                 Vec x = x0, y = y0, z = z0;
-                {
-                    IeeeMode guard;
-                    c.run(x, y, z);
-                }
+                { c.run(x, y, z); }
                 EXPECT_TRUE(sameResult(z, want)) << c.name << ", " << mode << ", n " << n;
                 EXPECT_TRUE(sameResult(x, x0)) << c.name << " wrote its operand";
                 if (!c.in_place) continue;
@@ -199,10 +196,7 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
                 defined([&] {
                     for (std::size_t i = 0; i < n; ++i) want[i] = c.element(x0[i], y0[i], x0[i]);
                 });
-                {
-                    IeeeMode guard;
-                    c.run(w, y, w);
-                }
+                { c.run(w, y, w); }
                 EXPECT_TRUE(sameResult(w, want)) << c.name << " in place, " << mode << ", n " << n;
                 // divide's kernel shape: z is the divisor.
                 if (std::string(c.name) == "divide") {
@@ -210,13 +204,60 @@ TEST(NVectorOperations, ElementWiseOperationsEqualTheirDefinitions) {
                     defined([&] {
                         for (std::size_t i = 0; i < n; ++i) want[i] = x0[i] / y0[i];
                     });
-                    {
-                        IeeeMode guard;
-                        ops::divide(x, d, d);
-                    }
-                    EXPECT_TRUE(sameResult(d, want)) << "divide into the divisor, " << mode << ", n " << n;
+                    { ops::divide(x, d, d); }
+                    EXPECT_TRUE(sameResult(d, want))
+                        << "divide into the divisor, " << mode << ", n " << n;
                 }
             }
+        }
+    });
+}
+
+// Short operands of normal magnitude whose products, sums, differences and
+// quotients are subnormal (or cancel to one): the flush-to-zero modes must
+// change nothing, down to the smallest operations.
+TEST(NVectorOperations, ShortOperandsNearTheSubnormalsKeepTheirBits) {
+    const double edge = std::ldexp(1.0, -250);
+    const double below = std::ldexp(1.0, -251);
+    const std::vector<std::vector<double>> xs = {{std::ldexp(1.0, -520), 1.0, -3.0},
+                                                 {1.5 * edge, edge, 2.0},
+                                                 {below, -below, 1.0},
+                                                 {std::ldexp(1.0, -1070), 0.0, 1.0},
+                                                 {std::ldexp(1.0, 250), -edge, 0.5}};
+    const std::vector<std::vector<double>> ys = {{std::ldexp(1.0, -520), 2.0, 1.0},
+                                                 {edge, 1.5 * edge, 2.0},
+                                                 {below, below, 1.0},
+                                                 {1.0, 5e-324, 1.0},
+                                                 {std::ldexp(1.0, -250), edge, 3.0}};
+    inBothModes([&](const char* mode) {
+        for (std::size_t k = 0; k < xs.size(); ++k) {
+            const Vec x = doubles(xs[k]), y = doubles(ys[k]);
+            Vec product(3, 0.0), sum(3, 0.0), difference(3, 0.0), quotient(3, 0.0);
+            double dot = 0.0, square = 0.0;
+            defined([&] {
+                for (std::size_t i = 0; i < 3; ++i) {
+                    product[i] = x[i] * y[i];
+                    sum[i] = (below * x[i]) + (edge * y[i]);
+                    difference[i] = x[i] - y[i];
+                    quotient[i] = x[i] / (y[i] * std::ldexp(1.0, 600));
+                    dot = dot + x[i] * y[i];
+                    square = square + (x[i] * y[i]) * (x[i] * y[i]);
+                }
+            });
+            const std::string at = std::string(mode) + ", operands " + std::to_string(k);
+            Vec z(3, 0.0);
+            ops::product(x, y, z);
+            EXPECT_TRUE(sameResult(z, product)) << "product, " << at;
+            ops::linearSum(below, x, edge, y, z);
+            EXPECT_TRUE(sameResult(z, sum)) << "linearSum, " << at;
+            ops::linearSum(1.0, x, -1.0, y, z);
+            EXPECT_TRUE(sameResult(z, difference)) << "difference, " << at;
+            Vec scaled = y;
+            ops::scale(std::ldexp(1.0, 600), scaled, scaled);
+            ops::divide(x, scaled, scaled);
+            EXPECT_TRUE(sameResult(scaled, quotient)) << "divide, " << at;
+            EXPECT_TRUE(sameResult(ops::dotProduct(x, y), dot)) << "dotProduct, " << at;
+            EXPECT_TRUE(sameResult(ops::weightedSquareSum(x, y), square)) << "square sum, " << at;
         }
     });
 }
@@ -249,33 +290,40 @@ TEST(NVectorOperations, ReductionsEqualTheirSequentialDefinitions) {
                 double dot = 0.0, l1 = 0.0, square = 0.0, masked = 0.0, maximum = 0.0;
                 double minimum = n == 0 ? ops::kBigReal : x[0], quotient = ops::kBigReal;
                 bool any = false;
-                IeeeMode reference_guard;
-                for (std::size_t i = 0; i < n; ++i) {
-                    dot = dot + x[i] * w[i];
-                    l1 = l1 + std::fabs(x[i]);
-                    const double p = x[i] * w[i];
-                    square = square + p * p;
-                    if (id[i] > 0.0) masked = masked + p * p;
-                    if (std::fabs(x[i]) > maximum) maximum = std::fabs(x[i]);
-                    if (i > 0 && x[i] < minimum) minimum = x[i];
-                    if (d[i] != 0.0) {
-                        const double q = x[i] / d[i];
-                        quotient = !any ? q : (quotient < q ? quotient : q);
-                        any = true;
+                double wrms = 0.0, wrms_mask = 0.0, wl2 = 0.0;
+                defined([&] {
+                    for (std::size_t i = 0; i < n; ++i) {
+                        dot = dot + x[i] * w[i];
+                        l1 = l1 + std::fabs(x[i]);
+                        const double p = x[i] * w[i];
+                        square = square + p * p;
+                        if (id[i] > 0.0) masked = masked + p * p;
+                        if (std::fabs(x[i]) > maximum) maximum = std::fabs(x[i]);
+                        if (i > 0 && x[i] < minimum) minimum = x[i];
+                        if (d[i] != 0.0) {
+                            const double q = x[i] / d[i];
+                            quotient = !any ? q : (quotient < q ? quotient : q);
+                            any = true;
+                        }
                     }
-                }
-                const auto root = [](double s) { return s <= 0.0 ? 0.0 : std::sqrt(s); };
-                const double count = static_cast<double>(n);
+                    const auto root = [](double s) { return s <= 0.0 ? 0.0 : std::sqrt(s); };
+                    const double count = static_cast<double>(n);
+                    wrms = root(square / count);
+                    wrms_mask = root(masked / count);
+                    wl2 = root(square);
+                });
                 const std::string at = std::string(mode) + ", n " + std::to_string(n);
                 EXPECT_TRUE(sameResult(ops::dotProduct(x, w), dot)) << "dotProduct, " << at;
                 EXPECT_TRUE(sameResult(ops::l1Norm(x), l1)) << "l1Norm, " << at;
                 EXPECT_TRUE(sameResult(ops::maxNorm(x), maximum)) << "maxNorm, " << at;
                 EXPECT_TRUE(sameResult(ops::minimum(x), minimum)) << "minimum, " << at;
-                EXPECT_TRUE(sameResult(ops::weightedSquareSum(x, w), square)) << "square sum, " << at;
-                EXPECT_TRUE(sameResult(ops::weightedSquareSumMask(x, w, id), masked)) << "masked, " << at;
-                EXPECT_TRUE(sameResult(ops::wrmsNorm(x, w), root(square / count))) << "wrmsNorm, " << at;
-                EXPECT_TRUE(sameResult(ops::wrmsNormMask(x, w, id), root(masked / count))) << "mask, " << at;
-                EXPECT_TRUE(sameResult(ops::weightedL2Norm(x, w), root(square))) << "wl2Norm, " << at;
+                EXPECT_TRUE(sameResult(ops::weightedSquareSum(x, w), square))
+                    << "square sum, " << at;
+                EXPECT_TRUE(sameResult(ops::weightedSquareSumMask(x, w, id), masked))
+                    << "masked, " << at;
+                EXPECT_TRUE(sameResult(ops::wrmsNorm(x, w), wrms)) << "wrmsNorm, " << at;
+                EXPECT_TRUE(sameResult(ops::wrmsNormMask(x, w, id), wrms_mask)) << "mask, " << at;
+                EXPECT_TRUE(sameResult(ops::weightedL2Norm(x, w), wl2)) << "wl2Norm, " << at;
                 EXPECT_TRUE(sameResult(ops::minQuotient(x, d), quotient)) << "minQuotient, " << at;
             }
         }
@@ -303,7 +351,8 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
     inBothModes([&](const char* mode) {
         for (std::size_t n : {std::size_t{1}, std::size_t{9}, std::size_t{100}}) {
             for (int k = 1; k <= 5; ++k) {
-                const std::string at = std::string(mode) + ", n " + std::to_string(n) + ", k " + std::to_string(k);
+                const std::string at =
+                    std::string(mode) + ", n " + std::to_string(n) + ", k " + std::to_string(k);
                 std::vector<Vec> xs, ys;
                 for (int i = 0; i < k; ++i) {
                     xs.push_back(operand(n, 20 + static_cast<unsigned>(i)));
@@ -314,7 +363,6 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
                     X.v.push_back(&xs[static_cast<std::size_t>(i)]);
                     Y.v.push_back(&ys[static_cast<std::size_t>(i)]);
                 }
-                IeeeMode guard;
                 // linearCombination: scale, then the terms added one by one.
                 Vec z(n, 0.0), want(n, 0.0);
                 ops::linearCombination(k, c, X, z);
@@ -322,7 +370,8 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
                     ops::linearSum(c[0], xs[0], c[1], xs[1], want);
                 } else {
                     ops::scale(c[0], xs[0], want);
-                    for (int i = 1; i < k; ++i) ops::linearSum(c[i], xs[static_cast<std::size_t>(i)], 1.0, want, want);
+                    for (int i = 1; i < k; ++i)
+                        ops::linearSum(c[i], xs[static_cast<std::size_t>(i)], 1.0, want, want);
                 }
                 EXPECT_TRUE(sameResult(z, want)) << "linearCombination, " << at;
                 // scaleAddMulti into new vectors and in place.
@@ -332,20 +381,24 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
                 ops::scaleAddMulti(k, c, xs[0], Y, Z, false);
                 for (int i = 0; i < k; ++i) {
                     ops::linearSum(c[i], xs[0], 1.0, ys[static_cast<std::size_t>(i)], want);
-                    EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want)) << "scaleAddMulti, " << at;
+                    EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want))
+                        << "scaleAddMulti, " << at;
                 }
                 // dotProductMulti.
                 double dots[5];
                 ops::dotProductMulti(k, xs[0], Y, dots);
                 for (int i = 0; i < k; ++i) {
-                    EXPECT_TRUE(sameResult(dots[i], ops::dotProduct(xs[0], ys[static_cast<std::size_t>(i)]))) << at;
+                    EXPECT_TRUE(sameResult(dots[i],
+                                           ops::dotProduct(xs[0], ys[static_cast<std::size_t>(i)])))
+                        << at;
                 }
                 // linearSumVectorArray with distinct arrays, each a linearSum.
                 for (double a : {1.0, -1.0, 0.5}) {
                     for (double b : {1.0, -1.0, 2.0, 0.5, -0.5}) {
                         ops::linearSumVectorArray(k, a, X, b, Y, Z, false, false);
                         for (int i = 0; i < k; ++i) {
-                            ops::linearSum(a, xs[static_cast<std::size_t>(i)], b, ys[static_cast<std::size_t>(i)], want);
+                            ops::linearSum(a, xs[static_cast<std::size_t>(i)], b,
+                                           ys[static_cast<std::size_t>(i)], want);
                             EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want))
                                 << "linearSumVectorArray a " << a << " b " << b << ", " << at;
                         }
@@ -355,14 +408,21 @@ TEST(NVectorOperations, FusedAndArrayOperationsEqualTheirStandardForms) {
                 double norms[5];
                 ops::wrmsNormVectorArray(k, X, Y, norms);
                 for (int i = 0; i < k; ++i) {
-                    EXPECT_TRUE(sameResult(norms[i], ops::wrmsNorm(xs[static_cast<std::size_t>(i)], ys[static_cast<std::size_t>(i)]))) << at;
+                    EXPECT_TRUE(
+                        sameResult(norms[i], ops::wrmsNorm(xs[static_cast<std::size_t>(i)],
+                                                           ys[static_cast<std::size_t>(i)])))
+                        << at;
                 }
                 // scaleVectorArray into new vectors (k > 1: a plain product).
                 ops::scaleVectorArray(k, c, X, Z, false);
                 for (int i = 0; i < k; ++i) {
-                    for (std::size_t j = 0; j < n; ++j) want[j] = c[i] * xs[static_cast<std::size_t>(i)][j];
+                    defined([&] {
+                        for (std::size_t j = 0; j < n; ++j)
+                            want[j] = c[i] * xs[static_cast<std::size_t>(i)][j];
+                    });
                     if (k == 1) ops::scale(c[0], xs[0], want);
-                    EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want)) << "scaleVectorArray, " << at;
+                    EXPECT_TRUE(sameResult(zs[static_cast<std::size_t>(i)], want))
+                        << "scaleVectorArray, " << at;
                 }
             }
         }

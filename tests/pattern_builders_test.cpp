@@ -44,6 +44,7 @@ using simulation_base::combine_patterns;
 using simulation_base::eye_pattern;
 using simulation_base::FixedVector;
 using simulation_base::full_pattern;
+using simulation_base::pattern_from_coordinates;
 using simulation_base::SparsityPattern;
 using simulation_base::zero_pattern;
 using simulation_base::testing::TestHeap;
@@ -317,6 +318,46 @@ TEST(PatternBuilders, CountsBeyondTheLongestVectorAreLengthErrorsBeforeAnyHeapRe
         EXPECT_TRUE(simulation_base::testing::throwsLengthError(c.build));
         EXPECT_TRUE(heap.events().empty());
     }
+}
+
+// Dimensions given as ints: a negative one is refused before any heap
+// request (converted, -1 would be 2^64 - 1), and others give what the
+// unsigned call gives. The table mixes signed and unsigned arguments.
+TEST(PatternBuilders, NegativeDimensionsAreRefusedBeforeAnyHeapRequest) {
+    const FixedVector<std::int64_t> none(0, 0);
+    const FixedVector<std::int64_t> jc = indices({0, 0, 0});
+    struct Case {
+        const char* name;
+        std::function<void()> build;
+    };
+    const Case cases[] = {
+        {"zero, m = -1", [] { zero_pattern(-1, 2); }},
+        {"zero, n = -1", [] { zero_pattern(std::uint64_t{2}, -1); }},
+        {"full, m = -1, n = 0", [] { full_pattern(-1, 0); }},
+        {"full, n = -3", [] { full_pattern(2u, -3L); }},
+        {"eye, n = -1", [] { eye_pattern(-1); }},
+        {"coordinates, m = -1", [&] { pattern_from_coordinates(-1, 3, none, none); }},
+        {"constructor, m = -1", [&] { SparsityPattern(-1, 2, none, jc); }},
+        {"constructor, n = INT64_MIN",
+         [&] { SparsityPattern(1u, std::numeric_limits<std::int64_t>::min(), none, jc); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHeap heap;
+        try {
+            c.build();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::length_error& e) {
+            EXPECT_STREQ(e.what(), "simulation_base: negative dimension");
+        }
+        EXPECT_TRUE(heap.events().empty());
+    }
+    EXPECT_EQ(zero_pattern(3, 4), zero_pattern(3u, 4u));
+    EXPECT_EQ(full_pattern(2, 3L), full_pattern(2u, 3u));
+    EXPECT_EQ(eye_pattern(static_cast<short>(3)), eye_pattern(3u));
+    EXPECT_EQ(pattern_from_coordinates(3, 2u, indices({2, 0}), indices({1, 0})),
+              pattern_from_coordinates(3u, 2u, indices({2, 0}), indices({1, 0})));
+    EXPECT_EQ(SparsityPattern(0, 2, none, jc), zero_pattern(0u, 2u));
 }
 
 // --- heap traffic ----------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
+#include "simulation_base/sparsity_pattern.hpp"
 
 namespace {
 
@@ -32,6 +33,8 @@ int main() {
 #elif defined(REFUSE_UNWRITTEN_STRINGS)
     const auto names = simulation_base::FixedVector<std::string>::for_overwrite(2);
     return names.size() == 2 ? 0 : 1;
+#elif defined(REFUSE_NEGATIVE_DIMENSION)
+    return simulation_base::zero_pattern(-1, 2).n() == 2 ? 0 : 1;
 #else
     // The nearest types that are accepted: one-byte flags, 64-byte alignment.
     struct alignas(64) Line {

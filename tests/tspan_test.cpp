@@ -264,13 +264,15 @@ TEST(TspanValidation, AgreesWithTheModelOnLongSpansWithOnePointReplaced) {
 }
 
 // Spans long enough that the constructor copies and checks them in pieces
-// (of 4096 points): one point replaced at each side of every piece boundary
+// (of 4096 points), and one point short of a piece: one point replaced at
+// each side of every piece boundary
 // and at both ends, which also decide the direction; each verdict is the
 // model's, and an accepted span keeps every point.
 TEST(TspanValidation, AgreesWithTheModelAcrossPieceBoundaries) {
     const double values[] = {kNaN, -kInf, kInf, 0.5};
     for (const std::size_t n :
-         {std::size_t{4096}, std::size_t{4097}, std::size_t{8193}, std::size_t{12290}}) {
+         {std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, std::size_t{8193},
+          std::size_t{12290}}) {
         std::vector<std::size_t> positions = {0, 1, n - 2, n - 1};
         for (std::size_t boundary = 4096; boundary < n; boundary += 4096) {
             for (const std::size_t p : {boundary - 2, boundary - 1, boundary, boundary + 1}) {

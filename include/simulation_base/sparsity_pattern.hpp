@@ -21,12 +21,45 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <type_traits>
 
 #include "simulation_base/export.hpp"
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/message_identifiers.hpp"
 
 namespace simulation_base {
+
+namespace detail {
+
+// Whether `value` is below zero; false for every unsigned type, without a
+// comparison that a compiler would call always false.
+template <class T>
+constexpr bool isNegative(T value) noexcept {
+    if constexpr (std::is_signed<T>::value) {
+        return value < 0;
+    } else {
+        static_cast<void>(value);
+        return false;
+    }
+}
+
+// Enabled when every type is a built-in integer and one of them is signed:
+// the calls that the overloads below take in place of the unsigned ones.
+template <class... T>
+using IfSignedDimension = std::enable_if_t<(std::is_integral<T>::value && ...) &&
+                                               (std::is_signed<T>::value || ...),
+                                           int>;
+
+// A dimension given as a signed integer, refused when negative: converted
+// to 64 bits unsigned, -1 would be a dimension of 2^64 - 1.
+template <class T>
+std::uint64_t dimension(T value) {
+    if (isNegative(value)) throw std::length_error("simulation_base: negative dimension");
+    return static_cast<std::uint64_t>(value);
+}
+
+}  // namespace detail
 
 /// A validated m-by-n compressed-sparse-column pattern.
 ///
@@ -41,6 +74,13 @@ namespace simulation_base {
 /// (the exact product, which may exceed 64 bits).
 ///
 /// The rows of one column read as a range: rows(j).
+///
+/// Besides the validating constructor, the builders make patterns (each
+/// through that constructor): zero_pattern(), full_pattern(), eye_pattern(),
+/// pattern_from_coordinates(), and the unions combine_patterns() and
+/// combine_pattern_eye().
+/// \sa zero_pattern(), full_pattern(), eye_pattern(), combine_patterns(),
+///     combine_pattern_eye(), pattern_from_coordinates()
 ///
 /// **A move is a copy.** There are no move operations: a moved-from pattern
 /// would break the invariants above, and its length changes only by
@@ -85,9 +125,13 @@ public:
     /// Where the first fault of a constructor's input lies, as diagnose()
     /// finds it. `identifier` is null exactly when the input is a pattern.
     /// `column` is the column being examined when the fault was found, and
-    /// `position` the index of the offending entry: of jc for the
-    /// column-start faults, of ir for the row faults. A field that does not
-    /// apply holds kNone:
+    /// `position` the index of the offending entry, into one of the two
+    /// vectors according to the fault: for the three column-start faults an
+    /// index into **jc** (0 for jc[0]; c + 1 for the entry jc[c + 1] that
+    /// falls below jc[c] or beyond ir), for the two row faults an index into
+    /// **ir** (the k with jc[c] <= k < jc[c + 1] whose row is out of range
+    /// or not above ir[k - 1]). A field that does not apply holds kNone
+    /// (UINT64_MAX):
     /// \code{.unparsed}
     ///   identifier                                   column  position
     ///   ColumnIndexVectorInconsistentLength          kNone   kNone
@@ -97,13 +141,14 @@ public:
     ///   RowIndexInvalid, RowIndexNotIncreasingOrder  c       k (ir)
     /// \endcode
     struct Diagnosis {
-        /// The value of a field that does not apply to the fault.
+        /// The value of a field that does not apply to the fault: UINT64_MAX.
         static constexpr std::uint64_t kNone = UINT64_MAX;
         /// The identifier the constructor throws, or nullptr for a valid input.
         const char* identifier;
         /// The column of the fault, or kNone.
         std::uint64_t column;
-        /// The index into jc or ir of the faulty entry, or kNone.
+        /// The index of the faulty entry, into jc for a column-start fault
+        /// and into ir for a row fault (table above), or kNone.
         std::uint64_t position;
         /// True when there is no fault: the constructor would succeed.
         /// \remark Cost: constant time.
@@ -150,6 +195,18 @@ public:
     /// pattern without entries can have such an m.
     SparsityPattern(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& ir,
                     const FixedVector<std::int64_t>& jc);
+
+    /// The constructor above for dimensions given as built-in integers, one
+    /// of them signed (`SparsityPattern(3, 2, ir, jc)`): a negative one is
+    /// refused before any heap request, since converted it would be a
+    /// dimension of 2^63 or more.
+    /// \throws std::length_error ("simulation_base: negative dimension") when
+    ///         m or n is below zero; otherwise what the constructor above throws.
+    /// \remark Cost: two comparisons, then the constructor above.
+    template <class M, class N, detail::IfSignedDimension<M, N> = 0>
+    SparsityPattern(M m, N n, const FixedVector<std::int64_t>& ir,
+                    const FixedVector<std::int64_t>& jc)
+        : SparsityPattern(detail::dimension(m), detail::dimension(n), ir, jc) {}
 
     /// A deep copy; the source is trusted and not validated again.
     /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc().
@@ -328,6 +385,55 @@ SIMULATION_BASE_EXPORT SparsityPattern
 pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& rows,
                          const FixedVector<std::int64_t>& cols);
 ///@}
+
+// Clang refuses a constant negative dimension when it compiles the call
+// (diagnose_if, an extension of its own, which it would warn about).
+#if defined(__clang__)
+#define SIMULATION_BASE_REFUSE_NEGATIVE(condition) \
+    __attribute__((diagnose_if(condition, "simulation_base: a dimension is negative", "error")))
+_Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wgcc-compat\"")
+#else
+#define SIMULATION_BASE_REFUSE_NEGATIVE(condition)
+#endif
+
+/// \name Dimensions given as signed integers
+/// `zero_pattern(3, 4)` passes two ints. These overloads take a call whose
+/// dimensions are built-in integers, one of them signed (an unsigned call
+/// goes straight to the functions above), refuse a negative dimension,
+/// before any heap request, and call the function above with the same
+/// values: without them `zero_pattern(-1, 2)` would silently build a
+/// 18446744073709551615-by-2 pattern. A negative constant is refused when
+/// the call is compiled with Clang, and when it runs with every compiler.
+/// \throws std::length_error ("simulation_base: negative dimension") when a
+///         dimension is below zero; otherwise what the function above throws.
+/// \remark Cost: two comparisons, then the function above.
+///@{
+template <class M, class N, detail::IfSignedDimension<M, N> = 0>
+SparsityPattern zero_pattern(M m, N n)
+    SIMULATION_BASE_REFUSE_NEGATIVE(detail::isNegative(m) || detail::isNegative(n)) {
+    return zero_pattern(detail::dimension(m), detail::dimension(n));
+}
+template <class M, class N, detail::IfSignedDimension<M, N> = 0>
+SparsityPattern full_pattern(M m, N n)
+    SIMULATION_BASE_REFUSE_NEGATIVE(detail::isNegative(m) || detail::isNegative(n)) {
+    return full_pattern(detail::dimension(m), detail::dimension(n));
+}
+template <class N, detail::IfSignedDimension<N> = 0>
+SparsityPattern eye_pattern(N n) SIMULATION_BASE_REFUSE_NEGATIVE(detail::isNegative(n)) {
+    return eye_pattern(detail::dimension(n));
+}
+template <class M, class N, detail::IfSignedDimension<M, N> = 0>
+SparsityPattern pattern_from_coordinates(M m, N n, const FixedVector<std::int64_t>& rows,
+                                         const FixedVector<std::int64_t>& cols)
+    SIMULATION_BASE_REFUSE_NEGATIVE(detail::isNegative(m) || detail::isNegative(n)) {
+    return pattern_from_coordinates(detail::dimension(m), detail::dimension(n), rows, cols);
+}
+///@}
+
+#if defined(__clang__)
+_Pragma("clang diagnostic pop")
+#endif
+#undef SIMULATION_BASE_REFUSE_NEGATIVE
 
 }  // namespace simulation_base
 

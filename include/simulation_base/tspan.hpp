@@ -34,6 +34,7 @@
 #define SIMULATION_BASE_TSPAN_HPP
 
 #include <cstddef>
+#include <cstdint>
 
 #include "simulation_base/export.hpp"
 #include "simulation_base/fixed_vector.hpp"
@@ -59,13 +60,17 @@ public:
     /// make a span; `index` is the point i whose step from i - 1 fails
     /// (kTspanTimePointsNotUnique, kTspanTimePointsNotMonotonic), or kNone
     /// for kTspanTimePointsTooFew and for a valid span.
+    ///
+    /// The index is a std::uint64_t, as SparsityPattern::Diagnosis's fields
+    /// are: on every supported target it is the very type of std::size_t,
+    /// so it indexes the points without a conversion.
     struct Diagnosis {
-        /// The value of `index` when no point is at fault.
-        static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        /// The value of `index` when no point is at fault: UINT64_MAX.
+        static constexpr std::uint64_t kNone = UINT64_MAX;
         /// The identifier the constructor throws, or nullptr for a valid span.
         const char* identifier;
         /// The index of the point that ends the failing step, or kNone.
-        std::size_t index;
+        std::uint64_t index;
         /// True when there is no fault: the constructor would succeed.
         /// \remark Cost: constant time.
         constexpr bool valid() const noexcept { return identifier == nullptr; }

@@ -29,11 +29,14 @@
  * by a matrix, its clones and the Newton matrices whose pattern equals it;
  * each matrix owns its values (nzmax doubles on the library's heap, zero when
  * made). Destroying a matrix releases its values and its share of the
- * pattern. KLU keeps the index pointers of the matrix it set up with; they
- * stay valid as long as that matrix is neither destroyed nor given another
- * pattern (only SUNMatCopy into it from a matrix on another pattern, and
- * SUNMatScaleAdd / SUNMatScaleAddI when they must add entries, do that, as
- * they reallocate a SUNSparseMatrix: then call SUNLinSol_KLUReInit).
+ * pattern. The content's pointers stay valid as long as the matrix is
+ * neither destroyed nor moved onto another pattern. Only three operations
+ * move it, where a SUNSparseMatrix would reallocate: SUNMatCopy into it from
+ * a matrix on another pattern, and SUNMatScaleAdd / SUNMatScaleAddI when
+ * they must add entries. KLU analyses the pattern at its first setup and
+ * reuses that analysis, so after such a move call SUNLinSol_KLUReInit, as
+ * for a SUNSparseMatrix whose structure changed. Made on
+ * combine_pattern_eye, a matrix never moves under CVODE.
  *
  * **Index arrays are the pattern.** Code written for SUNSparseMatrix that
  * stores the structure through SUNSparseMatrix_IndexValues /
