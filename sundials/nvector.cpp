@@ -68,13 +68,20 @@ bool isOurs(N_Vector v) noexcept {
 }
 
 Content& content(N_Vector v) noexcept { return *static_cast<Content*>(v->content); }
-Vector& fixed(N_Vector v) noexcept { return *content(v).fixed; }
+// The operand for the definitions: the vector's elements where its data
+// pointer says, with its FixedVector when the elements are still that
+// vector's (N_VSetArrayPointer may have pointed them elsewhere).
+ops::Span fixed(N_Vector v) noexcept {
+    Content& c = content(v);
+    Vector* holder = c.fixed != nullptr && c.fixed->data() == c.data ? c.fixed : nullptr;
+    return ops::Span(c.data, static_cast<std::size_t>(c.length), v, holder);
+}
 
 // Null, foreign or empty operands, or unequal lengths: reported, false.
 bool usable(const char* operation, std::initializer_list<N_Vector> vectors) noexcept {
     sunindextype length = -1;
     for (N_Vector v : vectors) {
-        if (!isOurs(v) || content(v).fixed == nullptr) {
+        if (!isOurs(v) || (content(v).data == nullptr && content(v).length > 0)) {
             report(operation, kNVectorInvalid);
             return false;
         }
@@ -105,7 +112,7 @@ double failedReal() noexcept { return std::numeric_limits<double>::quiet_NaN(); 
 // An array of N_Vectors as the definitions index it.
 struct Array {
     N_Vector* v;
-    Vector& operator[](int i) const noexcept { return fixed(v[i]); }
+    ops::Span operator[](int i) const noexcept { return fixed(v[i]); }
 };
 // An array of such arrays.
 struct Rows {
@@ -185,6 +192,14 @@ void space(N_Vector v, sunindextype* lrw, sunindextype* liw) {
 }
 
 realtype* arrayPointer(N_Vector v) { return isOurs(v) ? content(v).data : nullptr; }
+
+// As the serial vector: the elements are then at `data`, which the vector
+// does not own; its FixedVector, if it has one, stays as it is and is given
+// back with the vector. (SUNDIALS' difference-quotient Jacobians point an
+// empty clone at each column of the matrix in turn.)
+void setArrayPointer(realtype* data, N_Vector v) {
+    if (isOurs(v) && content(v).length > 0) content(v).data = data;
+}
 sunindextype length(N_Vector v) { return isOurs(v) ? content(v).length : -1; }
 
 void printFile(N_Vector v, FILE* out) {
@@ -399,6 +414,7 @@ void installOperations(_generic_N_Vector_Ops& t) {
     t.nvdestroy = destroyVector;
     t.nvspace = space;
     t.nvgetarraypointer = arrayPointer;
+    t.nvsetarraypointer = setArrayPointer;
     t.nvgetlength = length;
     t.nvgetlocallength = length;
     t.nvlinearsum = linearSum;
@@ -457,7 +473,9 @@ UniqueNVector wrap(FixedVector<double>& x, SUNContext ctx) {
 }
 
 FixedVector<double>* fixed_vector_of(N_Vector v) noexcept {
-    return isOurs(v) ? content(v).fixed : nullptr;
+    if (!isOurs(v)) return nullptr;
+    Content& c = content(v);
+    return c.fixed != nullptr && c.fixed->data() == c.data ? c.fixed : nullptr;
 }
 
 }  // namespace simulation_base::sundials
@@ -473,6 +491,17 @@ N_Vector N_VNew_SimulationBase(sunindextype length, SUNContext ctx) {
         return nullptr;
     }
     return makeVector(length, ctx, nullptr, true, nullptr);
+}
+
+N_Vector N_VNewEmpty_SimulationBase(sunindextype length, SUNContext ctx) {
+    if (length < 0 || ctx == nullptr) return nullptr;
+    return makeVector(length, ctx, nullptr, false, nullptr);
+}
+
+N_Vector N_VMake_SimulationBase(sunindextype length, realtype* data, SUNContext ctx) {
+    N_Vector v = N_VNewEmpty_SimulationBase(length, ctx);
+    if (v != nullptr && length > 0) content(v).data = data;
+    return v;
 }
 
 int N_VIsSimulationBase(N_Vector v) { return isOurs(v) ? 1 : 0; }
