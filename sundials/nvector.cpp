@@ -39,6 +39,9 @@ struct Content {
     booleantype own_data;
     realtype* data;
     Vector* fixed;  // nullptr for a vector without elements
+    // fixed->data(), kept beside it so that telling whether the elements are
+    // still the FixedVector's costs no load through it.
+    double* fixed_data;
 };
 static_assert(offsetof(Content, length) == offsetof(_N_VectorContent_Serial, length) &&
                   offsetof(Content, own_data) == offsetof(_N_VectorContent_Serial, own_data) &&
@@ -72,8 +75,8 @@ Content& content(N_Vector v) noexcept { return *static_cast<Content*>(v->content
 // pointer says, with its FixedVector when the elements are still that
 // vector's (N_VSetArrayPointer may have pointed them elsewhere).
 ops::Span fixed(N_Vector v) noexcept {
-    Content& c = content(v);
-    Vector* holder = c.fixed != nullptr && c.fixed->data() == c.data ? c.fixed : nullptr;
+    const Content& c = content(v);
+    Vector* holder = c.fixed != nullptr && c.fixed_data == c.data ? c.fixed : nullptr;
     return ops::Span(c.data, static_cast<std::size_t>(c.length), v, holder);
 }
 
@@ -156,7 +159,8 @@ N_Vector makeVector(sunindextype length, SUNContext ctx, Vector* wrapped, bool w
         }
         c.own_data = SUNTRUE;
     }
-    if (c.fixed != nullptr) c.data = c.fixed->data();
+    c.fixed_data = c.fixed != nullptr ? c.fixed->data() : nullptr;
+    c.data = c.fixed_data;
     block->vector.content = &block->content;
     block->vector.ops = &block->table;
     block->vector.sunctx = ctx;

@@ -15,7 +15,8 @@
 // them on every target, SUNDIALS or not.
 //
 // Where one of the library's kernels is the operation (the same operands in
-// the same roles, each held by a FixedVector), the kernel computes it: dvaxpy for y <- a*x + y,
+// the same roles, each held by a FixedVector, longer than kShortLength), the
+// kernel computes it: dvaxpy for y <- a*x + y,
 // dvdot, dvdiv for y <- x / y, dvinv and dvabs in place. The kernels have the same sequential
 // definitions, so the choice changes speed, never bits.
 //
@@ -58,18 +59,18 @@ struct Span {
           id(&v),
           fixed(const_cast<Vector*>(&v)) {}
 };
-inline Span span(Span s) noexcept { return s; }
+inline const Span& span(const Span& s) noexcept { return s; }
 
 // y[i] = (a * x[i]) + y[i], dvaxpy's definition, for the operations that
 // combine several vectors in one guard.
-inline void axpyLoop(double a, Span x, Span y) {
+inline void axpyLoop(double a, const Span& x, const Span& y) {
     const double* xd = x.data;
     double* yd = y.data;
     for (std::size_t i = 0, n = y.size; i < n; ++i) yd[i] = (a * xd[i]) + yd[i];
 }
 
 // s = 0; s = s + x[i]*y[i] in index order, dvdot's definition, likewise.
-inline double dotLoop(Span x, Span y) {
+inline double dotLoop(const Span& x, const Span& y) {
     const double* xd = x.data;
     const double* yd = y.data;
     double s = 0.0;
@@ -87,14 +88,23 @@ inline double rsqrt(double x) { return x <= 0.0 ? 0.0 : std::sqrt(x); }
 // --- the standard operations --------------------------------------------
 
 // z[i] = c for every i.
-inline void constant(double c, Span z) {
+inline void constant(double c, const Span& z) {
     double* zd = z.data;
     for (std::size_t i = 0, n = z.size; i < n; ++i) zd[i] = c;
 }
 
+// Whether the library's kernel computes an operation on x and y: when
+// FixedVectors hold both and they are longer than kShortLength, below which
+// the kernel's call, dispatch and vector paths cost more than the loop
+// (bench_sundials, n = 3); the loop is the kernel's definition.
+constexpr std::size_t kShortLength = 8;
+inline bool kernelFor(const Span& x, const Span& y) {
+    return x.fixed != nullptr && y.fixed != nullptr && x.size > kShortLength;
+}
+
 // y <- a*x + y (a = 1 and a = -1 give the same bits as y + x and y - x).
-inline void axpy(double a, Span x, Span y) {
-    if (x.fixed != nullptr && y.fixed != nullptr) return dvaxpy(a, *x.fixed, *y.fixed);
+inline void axpy(double a, const Span& x, const Span& y) {
+    if (kernelFor(x, y)) return dvaxpy(a, *x.fixed, *y.fixed);
     detail::inIeeeMode([&] { axpyLoop(a, x, y); });
 }
 
@@ -106,7 +116,8 @@ inline void axpy(double a, Span x, Span y) {
 //   otherwise (a*x) + (b*y).
 // Without the guard; `kernels` says whether the axpy forms go to dvaxpy
 // (which holds its own) or to the loop (the caller holding the guard).
-inline void linearSumUnguarded(double a, Span x, double b, Span y, Span z, bool kernels) {
+inline void linearSumUnguarded(double a, const Span& x, double b, const Span& y, const Span& z,
+                               bool kernels) {
     if (b == 1.0 && z.id == y.id) return kernels ? axpy(a, x, z) : axpyLoop(a, x, z);
     if (a == 1.0 && z.id == x.id) return kernels ? axpy(b, y, z) : axpyLoop(b, y, z);
     const double* xd = x.data;
@@ -151,7 +162,7 @@ inline void linearSumUnguarded(double a, Span x, double b, Span y, Span z, bool 
     for (std::size_t i = 0; i < n; ++i) zd[i] = (a * xd[i]) + (b * yd[i]);
 }
 
-inline void linearSum(double a, Span x, double b, Span y, Span z) {
+inline void linearSum(double a, const Span& x, double b, const Span& y, const Span& z) {
     if ((b == 1.0 && z.id == y.id) || (a == 1.0 && z.id == x.id)) {
         return linearSumUnguarded(a, x, b, y, z, true);
     }
@@ -159,7 +170,7 @@ inline void linearSum(double a, Span x, double b, Span y, Span z) {
 }
 
 // z[i] = x[i] * y[i].
-inline void product(Span x, Span y, Span z) {
+inline void product(const Span& x, const Span& y, const Span& z) {
     detail::inIeeeMode([&] {
         const double* xd = x.data;
         const double* yd = y.data;
@@ -169,8 +180,8 @@ inline void product(Span x, Span y, Span z) {
 }
 
 // z[i] = x[i] / y[i] (dvdiv when z is y).
-inline void divide(Span x, Span y, Span z) {
-    if (z.id == y.id && x.fixed != nullptr && z.fixed != nullptr) return dvdiv(*x.fixed, *z.fixed);
+inline void divide(const Span& x, const Span& y, const Span& z) {
+    if (z.id == y.id && kernelFor(x, z)) return dvdiv(*x.fixed, *z.fixed);
     detail::inIeeeMode([&] {
         const double* xd = x.data;
         const double* yd = y.data;
@@ -181,7 +192,7 @@ inline void divide(Span x, Span y, Span z) {
 
 // z = c*x, in the serial vector's cases: z is x: x[i] *= c; c = 1: a copy;
 // c = -1: the negation (the sign bit flipped, a NaN's too); otherwise c*x[i].
-inline void scaleUnguarded(double c, Span x, Span z) {
+inline void scaleUnguarded(double c, const Span& x, const Span& z) {
     double* zd = z.data;
     const std::size_t n = z.size;
     if (z.id == x.id) {
@@ -200,21 +211,21 @@ inline void scaleUnguarded(double c, Span x, Span z) {
     for (std::size_t i = 0; i < n; ++i) zd[i] = c * xd[i];
 }
 
-inline void scale(double c, Span x, Span z) {
+inline void scale(double c, const Span& x, const Span& z) {
     detail::inIeeeMode([&] { scaleUnguarded(c, x, z); });
 }
 
 // z[i] = |x[i]| (dvabs when z is x; no mode can change a sign bit).
-inline void absolute(Span x, Span z) {
-    if (z.id == x.id && z.fixed != nullptr) return dvabs(*z.fixed);
+inline void absolute(const Span& x, const Span& z) {
+    if (z.id == x.id && kernelFor(z, z)) return dvabs(*z.fixed);
     const double* xd = x.data;
     double* zd = z.data;
     for (std::size_t i = 0, n = z.size; i < n; ++i) zd[i] = std::fabs(xd[i]);
 }
 
 // z[i] = 1 / x[i] (dvinv when z is x).
-inline void inverse(Span x, Span z) {
-    if (z.id == x.id && z.fixed != nullptr) return dvinv(*z.fixed);
+inline void inverse(const Span& x, const Span& z) {
+    if (z.id == x.id && kernelFor(z, z)) return dvinv(*z.fixed);
     detail::inIeeeMode([&] {
         const double* xd = x.data;
         double* zd = z.data;
@@ -223,7 +234,7 @@ inline void inverse(Span x, Span z) {
 }
 
 // z[i] = x[i] + b.
-inline void addConstant(Span x, double b, Span z) {
+inline void addConstant(const Span& x, double b, const Span& z) {
     detail::inIeeeMode([&] {
         const double* xd = x.data;
         double* zd = z.data;
@@ -232,8 +243,8 @@ inline void addConstant(Span x, double b, Span z) {
 }
 
 // s = 0; s = s + x[i]*y[i] in index order (dvdot).
-inline double dotProduct(Span x, Span y) {
-    if (x.fixed != nullptr && y.fixed != nullptr) return dvdot(*x.fixed, *y.fixed);
+inline double dotProduct(const Span& x, const Span& y) {
+    if (kernelFor(x, y)) return dvdot(*x.fixed, *y.fixed);
     return detail::inIeeeMode([&] { return dotLoop(x, y); });
 }
 
@@ -241,7 +252,7 @@ inline double dotProduct(Span x, Span y) {
 // value, a NaN passed over (the serial vector's rule; dvnrminf keeps a NaN
 // found last, so it is not this operation). The maximum of non-negative
 // values does not depend on the order, so four running maxima are combined.
-inline double maxNorm(Span x) {
+inline double maxNorm(const Span& x) {
     return detail::inIeeeMode([&] {
         const double* xd = x.data;
         const std::size_t n = x.size;
@@ -266,7 +277,7 @@ inline double maxNorm(Span x) {
 }
 
 // s = 0; s = s + (x[i]*w[i])*(x[i]*w[i]) in index order.
-inline double weightedSquareSumUnguarded(Span x, Span w) {
+inline double weightedSquareSumUnguarded(const Span& x, const Span& w) {
     const double* xd = x.data;
     const double* wd = w.data;
     double s = 0.0;
@@ -278,7 +289,7 @@ inline double weightedSquareSumUnguarded(Span x, Span w) {
 }
 
 // As weightedSquareSum over the i with id[i] > 0 only.
-inline double weightedSquareSumMaskUnguarded(Span x, Span w, Span id) {
+inline double weightedSquareSumMaskUnguarded(const Span& x, const Span& w, const Span& id) {
     const double* xd = x.data;
     const double* wd = w.data;
     const double* idd = id.data;
@@ -292,33 +303,33 @@ inline double weightedSquareSumMaskUnguarded(Span x, Span w, Span id) {
     return s;
 }
 
-inline double weightedSquareSum(Span x, Span w) {
+inline double weightedSquareSum(const Span& x, const Span& w) {
     return detail::inIeeeMode([&] { return weightedSquareSumUnguarded(x, w); });
 }
 
-inline double weightedSquareSumMask(Span x, Span w, Span id) {
+inline double weightedSquareSumMask(const Span& x, const Span& w, const Span& id) {
     return detail::inIeeeMode([&] { return weightedSquareSumMaskUnguarded(x, w, id); });
 }
 
 // rsqrt(weightedSquareSum(x, w) / n).
-inline double wrmsNormUnguarded(Span x, Span w) {
+inline double wrmsNormUnguarded(const Span& x, const Span& w) {
     return rsqrt(weightedSquareSumUnguarded(x, w) / static_cast<double>(x.size));
 }
-inline double wrmsNorm(Span x, Span w) {
+inline double wrmsNorm(const Span& x, const Span& w) {
     return detail::inIeeeMode([&] { return wrmsNormUnguarded(x, w); });
 }
 
 // rsqrt(weightedSquareSumMask(x, w, id) / n).
-inline double wrmsNormMaskUnguarded(Span x, Span w, Span id) {
+inline double wrmsNormMaskUnguarded(const Span& x, const Span& w, const Span& id) {
     return rsqrt(weightedSquareSumMaskUnguarded(x, w, id) / static_cast<double>(x.size));
 }
-inline double wrmsNormMask(Span x, Span w, Span id) {
+inline double wrmsNormMask(const Span& x, const Span& w, const Span& id) {
     return detail::inIeeeMode([&] { return wrmsNormMaskUnguarded(x, w, id); });
 }
 
 // m = x[0]; m = x[i] wherever x[i] < m, for i = 1 to n - 1; kBigReal for an
 // empty vector (the serial vector reads past its end there).
-inline double minimum(Span x) {
+inline double minimum(const Span& x) {
     const std::size_t n = x.size;
     if (n == 0) return kBigReal;
     return detail::inIeeeMode([&] {
@@ -330,12 +341,12 @@ inline double minimum(Span x) {
 }
 
 // rsqrt(weightedSquareSum(x, w)).
-inline double weightedL2Norm(Span x, Span w) {
+inline double weightedL2Norm(const Span& x, const Span& w) {
     return detail::inIeeeMode([&] { return rsqrt(weightedSquareSumUnguarded(x, w)); });
 }
 
 // s = 0; s = s + |x[i]| in index order.
-inline double l1Norm(Span x) {
+inline double l1Norm(const Span& x) {
     return detail::inIeeeMode([&] {
         const double* xd = x.data;
         double s = 0.0;
@@ -345,7 +356,7 @@ inline double l1Norm(Span x) {
 }
 
 // z[i] = 1 where |x[i]| >= c, else 0.
-inline void compare(double c, Span x, Span z) {
+inline void compare(double c, const Span& x, const Span& z) {
     detail::inIeeeMode([&] {
         const double* xd = x.data;
         double* zd = z.data;
@@ -355,7 +366,7 @@ inline void compare(double c, Span x, Span z) {
 
 // z[i] = 1 / x[i] where x[i] != 0 (z[i] unchanged elsewhere); true when no
 // x[i] is zero.
-inline bool inverseTest(Span x, Span z) {
+inline bool inverseTest(const Span& x, const Span& z) {
     return detail::inIeeeMode([&] {
         const double* xd = x.data;
         double* zd = z.data;
@@ -374,7 +385,7 @@ inline bool inverseTest(Span x, Span z) {
 // m[i] = 1 where x[i] violates constraint c[i] (|c| > 1.5: x*c <= 0 is a
 // violation; |c| > 0.5: x*c < 0; c = 0: no constraint), else 0; true when
 // no constraint is violated.
-inline bool constraintMask(Span c, Span x, Span m) {
+inline bool constraintMask(const Span& c, const Span& x, const Span& m) {
     return detail::inIeeeMode([&] {
         const double* cd = c.data;
         const double* xd = x.data;
@@ -396,7 +407,7 @@ inline bool constraintMask(Span c, Span x, Span m) {
 
 // The least num[i] / denom[i] over the i with denom[i] != 0, in index order
 // (q < m replaces m); kBigReal when every denom[i] is zero.
-inline double minQuotient(Span num, Span denom) {
+inline double minQuotient(const Span& num, const Span& denom) {
     return detail::inIeeeMode([&] {
         const double* nd = num.data;
         const double* dd = denom.data;
@@ -425,7 +436,7 @@ inline double minQuotient(Span num, Span denom) {
 // with z = X[0] otherwise z is scaled first; else z = c[0]*X[0], then
 // z[j] = z[j] + c[i]*X[i][j] for i = 1 to k - 1.
 template <class Vectors>
-void linearCombination(int k, const double* c, const Vectors& X, Span z) {
+void linearCombination(int k, const double* c, const Vectors& X, const Span& z) {
     if (k == 1) return scale(c[0], X[0], z);
     if (k == 2) return linearSum(c[0], X[0], c[1], X[1], z);
     detail::inIeeeMode([&] {
@@ -444,7 +455,7 @@ void linearCombination(int k, const double* c, const Vectors& X, Span z) {
 // Z[i] = a[i]*x + Y[i] for i < k (k = 1: linearSum(a[0], x, 1, Y[0], Z[0]));
 // with Z the array Y, Y[i] <- a[i]*x + Y[i].
 template <class Vectors>
-void scaleAddMulti(int k, const double* a, Span x, const Vectors& Y, const Vectors& Z,
+void scaleAddMulti(int k, const double* a, const Span& x, const Vectors& Y, const Vectors& Z,
                    bool same_arrays) {
     if (k == 1) return linearSum(a[0], x, 1.0, Y[0], Z[0]);
     detail::inIeeeMode([&] {
@@ -466,7 +477,7 @@ void scaleAddMulti(int k, const double* a, Span x, const Vectors& Y, const Vecto
 // accumulator, up to four of them side by side in one pass over x (the same
 // bits as k passes, with several additions in flight instead of one).
 template <class Vectors>
-void dotProductMulti(int k, Span x, const Vectors& Y, double* d) {
+void dotProductMulti(int k, const Span& x, const Vectors& Y, double* d) {
     if (k == 1) {
         d[0] = dotProduct(x, Y[0]);
         return;
@@ -634,7 +645,7 @@ void wrmsNormVectorArray(int k, const Vectors& X, const Vectors& W, double* r) {
 
 // r[i] = wrmsNormMask(X[i], W[i], id) for i < k.
 template <class Vectors>
-void wrmsNormMaskVectorArray(int k, const Vectors& X, const Vectors& W, Span id, double* r) {
+void wrmsNormMaskVectorArray(int k, const Vectors& X, const Vectors& W, const Span& id, double* r) {
     detail::inIeeeMode([&] {
         for (int i = 0; i < k; ++i) r[i] = wrmsNormMaskUnguarded(X[i], W[i], id);
     });
