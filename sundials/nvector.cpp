@@ -80,21 +80,37 @@ ops::Span fixed(N_Vector v) noexcept {
     return ops::Span(c.data, static_cast<std::size_t>(c.length), v, holder);
 }
 
-// Null, foreign or empty operands, or unequal lengths: reported, false.
-bool usable(const char* operation, std::initializer_list<N_Vector> vectors) noexcept {
+// Why `vectors` cannot be operands, reported; false.
+[[gnu::cold, gnu::noinline]] bool refuse(const char* operation,
+                                         std::initializer_list<N_Vector> vectors) noexcept {
     sunindextype length = -1;
     for (N_Vector v : vectors) {
         if (!isOurs(v) || (content(v).data == nullptr && content(v).length > 0)) {
             report(operation, kNVectorInvalid);
             return false;
         }
-        if (length >= 0 && content(v).length != length) {
-            report(operation, simulation_base::message_id::kFixedVectorInconsistentSize);
-            return false;
-        }
+        if (length >= 0 && content(v).length != length) break;
         length = content(v).length;
     }
-    return true;
+    report(operation, simulation_base::message_id::kFixedVectorInconsistentSize);
+    return false;
+}
+
+// Null, foreign or empty operands, or unequal lengths: reported, false. The
+// test of good operands inline, a few loads and compares per vector.
+[[gnu::always_inline]] inline bool usable(const char* operation,
+                                          std::initializer_list<N_Vector> vectors) noexcept {
+    bool good = true;
+    sunindextype length = -1;
+    for (N_Vector v : vectors) {
+        good = good && isOurs(v);
+        if (!good) break;
+        const Content& c = content(v);
+        good = (c.data != nullptr || c.length == 0) && (length < 0 || c.length == length);
+        length = c.length;
+    }
+    if (__builtin_expect(good, 1)) return true;
+    return refuse(operation, vectors);
 }
 
 // The same for the vectors of arrays, against the length of `reference`.
