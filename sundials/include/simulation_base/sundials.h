@@ -43,7 +43,8 @@
  * operations), so a solve on this vector gives the bits of the same solve
  * on the serial vector built without fused multiply-adds. The definitions
  * are those of the library's kernels where one is the operation (dvaxpy,
- * dvdot, dvdiv, dvinv, dvabs), which then computes it. Two differences from
+ * dvdot, dvdiv, dvinv, dvabs), which then computes it for operands of more
+ * than eight elements. Two differences from
  * the serial code, neither reachable from a well-formed call: N_VMin of an
  * empty vector is the largest double (the serial one reads past the end),
  * and the checks below.
