@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +149,8 @@ constexpr int kTrials = 48;
     if (child == 0) {
         const std::string value = std::string(scenario) + ":" + std::to_string(trial);
         setenv("SIMULATION_BASE_FIRST_USE", value.c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);  // the report of each trial
+        if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
         execl("/proc/self/exe", "cpu_dispatch_test", "--gtest_filter=FirstUse.Scenario",
               "--gtest_brief=1", static_cast<char*>(nullptr));
         _exit(127);
