@@ -242,7 +242,11 @@ void forkDuringFirstCall(int trial) {
     const pid_t child = fork();
     if (child == 0) {
         Vec x(8, -4.0);
-        _exit(sb::dvnrminf(x) == 4.0 ? 0 : 3);
+        if (sb::dvnrminf(x) != 4.0) _exit(3);
+        // Ends by exec, not exit: a thread checker would count the parent's
+        // other thread, which this process never had, as leaked at exit.
+        execl("/bin/true", "true", static_cast<char*>(nullptr));
+        _exit(0);
     }
     first.join();
     ASSERT_GT(child, 0);
