@@ -39,31 +39,11 @@
 #include <thread>
 #include <vector>
 
+#include "checkers.hpp"
 #include "expectations.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
 #include "vantor/aligned_heap.hpp"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SIMULATION_BASE_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SIMULATION_BASE_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__has_include)
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#define SIMULATION_BASE_TEST_HAVE_VALGRIND_H 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SIMULATION_BASE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SIMULATION_BASE_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -154,13 +134,7 @@ bool cacheExpected() {
 
 // valgrind replaces the C library's allocation functions, this program's
 // counting one included.
-bool underValgrind() {
-#if defined(SIMULATION_BASE_TEST_HAVE_VALGRIND_H)
-    return RUNNING_ON_VALGRIND != 0;
-#else
-    return false;
-#endif
-}
+using simulation_base::testing::underValgrind;
 
 #define REQUIRE_KNOWN_SETTING()                                                                   \
     if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache"; \

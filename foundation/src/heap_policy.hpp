@@ -27,9 +27,8 @@ struct mapped_header;
 ///   whenever the system refuses a mapping, a large block comes from the C
 ///   library instead, on pages of its own that go back to the system when it
 ///   is released (a spilled block). A mapping the system refuses to unmap
-///   has its pages
-///   discarded at once and is unmapped again later, so neither resident
-///   memory nor correctness rests on one mapping per block.
+///   has its pages discarded at once and is unmapped again later, so
+///   neither resident memory nor correctness rests on one mapping per block.
 /// - A request that fails hands every kept block back and is tried once
 ///   more. With the budget 0 (off, or a memory checker seen) every block
 ///   comes from the C library.
@@ -37,9 +36,8 @@ struct mapped_header;
 /// A mapped block starts one header line past a page granule, a spilled one
 /// two lines past, and a small block of the C library never does either
 /// (block_placement.hpp), so a release tells the kinds apart by address
-/// alone. Constant-initialised and trivially
-/// destructible: usable before any dynamic initialisation and while static
-/// objects are destroyed.
+/// alone. Constant-initialised and trivially destructible: usable before any
+/// dynamic initialisation and while static objects are destroyed.
 class heap_policy {
 public:
     constexpr heap_policy() noexcept = default;
