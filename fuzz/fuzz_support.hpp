@@ -22,23 +22,28 @@
 #endif
 
 #include "model_verdict.hpp"
+#include "sanitizer_options.h"
 #include "simulation_base/message_identifiers.hpp"
 #include "vantor/aligned_heap.hpp"
 #include "vantor/message_exception.hpp"
 
 // Each target expands one of these once: it installs FuzzHeap before the
-// first input, and makes a huge request come back as null instead of ending
-// the run, also when a target is started by hand without ASAN_OPTIONS.
+// first input, and builds in the suite's sanitizer settings (a huge request
+// comes back as null instead of ending the run, the first report ends it),
+// also when a target is started by hand without ASAN_OPTIONS.
 // The second form also runs `selfCheck` (a function of no arguments) before
 // the first input, for a target whose model checks itself on worked examples.
-#define SIMULATION_BASE_FUZZ_SETUP_CHECKED(selfCheck)                       \
-    extern "C" __attribute__((used)) const char* __asan_default_options() { \
-        return "allocator_may_return_null=1";                               \
-    }                                                                       \
-    extern "C" int LLVMFuzzerInitialize(int*, char***) {                    \
-        simulation_base::fuzz::FuzzHeap::instance();                        \
-        selfCheck();                                                        \
-        return 0;                                                           \
+#define SIMULATION_BASE_FUZZ_SETUP_CHECKED(selfCheck)                        \
+    extern "C" __attribute__((used)) const char* __asan_default_options() {  \
+        return SIMULATION_BASE_ASAN_OPTIONS;                                 \
+    }                                                                        \
+    extern "C" __attribute__((used)) const char* __ubsan_default_options() { \
+        return SIMULATION_BASE_UBSAN_OPTIONS;                                \
+    }                                                                        \
+    extern "C" int LLVMFuzzerInitialize(int*, char***) {                     \
+        simulation_base::fuzz::FuzzHeap::instance();                         \
+        selfCheck();                                                         \
+        return 0;                                                            \
     }
 #define SIMULATION_BASE_FUZZ_SETUP SIMULATION_BASE_FUZZ_SETUP_CHECKED([] {})
 

@@ -37,10 +37,7 @@ done
 
 scripts/setup-debian.sh abi
 build=build/abi
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ \
-    -DCMAKE_CXX_STANDARD=17 "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$PWD/=" \
-    -DSIMULATION_BASE_BUILD_TESTS=OFF -DSIMULATION_BASE_BUILD_BENCHMARKS=OFF \
-    -DSIMULATION_BASE_BUILD_EXAMPLES=OFF >/dev/null
+cmake --preset abi >/dev/null
 cmake --build "$build" -j2 >/dev/null
 
 current=$build/current

@@ -4,7 +4,8 @@
 # targets and runs it there: other Linux CPUs under qemu-user, Windows x86-64
 # under wine64. Debian's cross compiler for each, the toolchain file
 # cmake/toolchains/<triple>.cmake, and ctest running every test program (and
-# the packaging checks' consumers) through the toolchain's emulator.
+# the packaging checks' consumers, on aarch64 and both Windows builds) through
+# the toolchain's emulator.
 # GoogleTest for the target comes from Debian's multiarch package where
 # Debian 12 has one (aarch64, ppc64le, s390x); for riscv64 and Windows it is
 # built from Debian's sources (package googletest) with the cross toolchain,
@@ -14,6 +15,7 @@
 #   scripts/cross.sh                    aarch64, ppc64le, s390x, riscv64, windows, windows-static
 #   scripts/cross.sh s390x windows      the targets named
 #   JOBS=2 scripts/cross.sh             build and test jobs (default: all cores)
+#   scripts/cross.sh --packages [target...]   only install what the targets need
 #
 # Each target builds with its presets cross-<target> (CMakePresets.json), in
 # build/cross-<target>: Release, the library as it ships, optimised as the
@@ -37,6 +39,11 @@ declare -A compiler_package=([windows]=g++-mingw-w64-x86-64-posix
     [windows-static]=g++-mingw-w64-x86-64-posix)
 declare -A emulator=([windows]=wine64 [windows-static]=wine64)
 
+packages_only=false
+if [ "${1:-}" = --packages ]; then
+    packages_only=true
+    shift
+fi
 arches=("$@")
 [ ${#arches[@]} -gt 0 ] || arches=("${all[@]}")
 for arch in "${arches[@]}"; do
@@ -110,6 +117,7 @@ for arch in "${arches[@]}"; do
         "$compiler" "${googletest[@]}" "${emulator[$arch]:-qemu-user}"
 done
 echo "cross: packages ready ($((SECONDS - start)) s)"
+! $packages_only || exit 0
 
 # build_googletest <target>: GoogleTest's static libraries built from Debian's
 # sources with the target's toolchain, installed into a prefix of their own

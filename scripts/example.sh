@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: Apache-2.0
 # The main job: builds the library, installs it into ./install, builds the
 # example programs against the installed package, checks their output and
-# their refusals of bad input (CTest in build/example), and runs the explicit
+# their refusals of bad input, compiles and runs the code of the README and
+# docs/ against the same tree (CTest in build/example), and runs the explicit
 # example.
 #   scripts/example.sh [arguments for diffusion_example]
 # The library is built and installed as from a source tree with the build
@@ -12,7 +13,7 @@
 # are left out, and the install must hold nothing of the Debian packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh build sundials
+scripts/setup-debian.sh build
 prefix="$PWD/install"
 configure_log=build/package-configure.log
 mkdir -p build
@@ -34,7 +35,7 @@ if ls -d "$prefix"/share/doc/libsimulation-base-types* 2>/dev/null; then
     exit 1
 fi
 cmake -S examples -B build/example -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+    -DCMAKE_PREFIX_PATH="$prefix" -DEXAMPLES_CHECK_DOCS=ON >/dev/null
 cmake --build build/example
 ctest --test-dir build/example -j2 --output-on-failure
 build/example/diffusion_example "$@"

@@ -27,10 +27,7 @@ sources_of() {
 }
 
 out=build/fuzz-coverage
-cmake -S . -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS="-O1 -fprofile-instr-generate -fcoverage-mapping -fsanitize=fuzzer-no-link" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" -DBUILD_SHARED_LIBS=OFF \
-    -DSIMULATION_BASE_BUILD_TESTS=OFF -DSIMULATION_BASE_BUILD_FUZZERS=ON >/dev/null
+cmake --preset fuzz-coverage >/dev/null
 cmake --build "$out" --target "${targets[@]}"
 
 for target in "${targets[@]}"; do

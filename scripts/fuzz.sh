@@ -35,17 +35,15 @@ targets=("$@")
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-export ASAN_OPTIONS=allocator_may_return_null=1:halt_on_error=1:detect_leaks=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-
-for target in "${targets[@]}"; do
+# The targets build in their sanitizer settings (tests/support/sanitizer_options.h).
+# run <target>: one target's campaign; its summary, or its failure, at the end.
+run() {
+    local target=$1 name work findings log
     name=${target%_fuzzer}
-    [ -d "fuzz/corpus/$name" ] || { echo "no seed corpus fuzz/corpus/$name" >&2; exit 2; }
     work=build/fuzz/corpus/$name
     findings=build/fuzz/findings/$name
     log=build/fuzz/$name.log
     mkdir -p "$work" "$findings"
-    echo "== $target ${budget[*]}"
     # -max_len: every decoder reads less than this; -timeout: seconds per input.
     # -entropic_scale_per_exec_time: inputs that take long (the union target's
     # long columns) are picked less often, so the quick ones keep their share.
@@ -55,8 +53,29 @@ for target in "${targets[@]}"; do
         >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "FAILED: $target found a fault; input in $findings/, full log $log" >&2
-        exit 1
+        return 1
     fi
+    echo "== $target ${budget[*]}"
     grep -E '^(#[0-9]+[[:space:]]+DONE|Done|stat::number_of_executed_units|stat::new_units_added)' "$log" || true
+}
+
+for target in "${targets[@]}"; do
+    [ -d "fuzz/corpus/${target%_fuzzer}" ] || { echo "no seed corpus fuzz/corpus/${target%_fuzzer}" >&2; exit 2; }
 done
+# The targets run side by side, one per core (FUZZ_JOBS, default every
+# core): each still has its whole budget on a core of its own.
+jobs=${FUZZ_JOBS:-$(nproc)}
+status=0
+for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+    pids=()
+    for target in "${targets[@]:first:jobs}"; do
+        run "$target" >"build/fuzz/${target%_fuzzer}.summary" 2>&1 &
+        pids+=($!)
+    done
+    for index in "${!pids[@]}"; do
+        wait "${pids[$index]}" || status=1
+        cat "build/fuzz/${targets[first + index]%_fuzzer}.summary"
+    done
+done
+[ "$status" -eq 0 ] || exit 1
 echo "fuzzing clean: ${targets[*]}"

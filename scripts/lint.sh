@@ -18,9 +18,7 @@ esac
 
 scripts/setup-debian.sh lint
 build=build/lint
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DSIMULATION_BASE_BUILD_TESTS=OFF \
-    -DSIMULATION_BASE_BUILD_BENCHMARKS=OFF -DSIMULATION_BASE_BUILD_EXAMPLES=OFF >/dev/null
+cmake --preset lint >/dev/null
 
 mapfile -t files < <(find src include foundation -type f \( -name '*.cpp' -o -name '*.hpp' \) |
     LC_ALL=C sort)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # The compiler and standard matrix: the workflow presets matrix-<row> (see
-# CMakePresets.json), each building the library, the whole suite, the
-# packaging checks and every public header alone with -Werror, in Release,
-# and running the suite:
+# CMakePresets.json), each building the library, the whole suite and every
+# public header alone with -Werror, in Release, and running the suite (the
+# packaging checks in the libc++ row, the kind of platform the others share
+# with the dev build):
 #   g++ and clang++, each at C++17, 20 and 23 (clang 14 spells 23 -std=c++2b)
 #   clang++ against libc++ (with GoogleTest built against libc++ too)
 #   scripts/matrix.sh [row...]     rows by name (gcc-17, clang-libc++-20 ...), all by default

@@ -23,9 +23,7 @@ out=$build/packages
 root=$build/root
 rm -rf "$out" "$root" "$build/consumer-build" "$build/pkgconfig-consumer"
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DSIMULATION_BASE_BUILD_TESTS=OFF -DSIMULATION_BASE_BUILD_BENCHMARKS=OFF \
-    -DSIMULATION_BASE_BUILD_EXAMPLES=OFF >/dev/null
+cmake --preset deb >/dev/null
 cmake --build "$build" -j2 >/dev/null
 (cd "$build" && cpack -B "$PWD/packages" >cpack.log 2>&1) || { cat "$build/cpack.log"; exit 1; }
 

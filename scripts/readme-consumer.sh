@@ -6,19 +6,23 @@
 # installed package exactly as the pkg-config example says: the block after
 # the "pkg-config example" marker in docs/platforms.md is run as written, with
 # its prefix replaced by a scratch prefix outside the system's directories
-# (build/readme-consumer/prefix) and my_solver.cpp by the program's path. Its
-# output is checked.
+# (build/readme-consumer/prefix, or the installed tree SIMULATION_BASE_PREFIX
+# names) and my_solver.cpp by the program's path. Its output is checked. CTest
+# runs it on the tree scripts/example.sh installs (test docs.pkgconfig_example
+# there).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh build
 out=build/readme-consumer
-prefix=$PWD/$out/prefix
 rm -rf "$out/prefix" "$out/run"
-cmake -S . -B "$out/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DSIMULATION_BASE_BUILD_TESTS=OFF -DSIMULATION_BASE_BUILD_BENCHMARKS=OFF \
-    -DSIMULATION_BASE_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$out/build" -j4 >/dev/null
-cmake --install "$out/build" --prefix "$prefix" >/dev/null
+if [ -n "${SIMULATION_BASE_PREFIX:-}" ]; then
+    prefix=$SIMULATION_BASE_PREFIX
+else
+    prefix=$PWD/$out/prefix
+    cmake --preset package >/dev/null
+    cmake --build build/package >/dev/null
+    cmake --install build/package --prefix "$prefix" >/dev/null
+fi
 
 # The page's block, the first ```sh block after the marker.
 page=docs/platforms.md

@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Compiles and runs every ```cpp block of README.md and of the pages in docs/
-# against the installed package (./install, built and installed here when
-# missing). A block with its own `int main` is compiled whole; in any other,
-# the leading #include, using and blank lines stay at file scope and the rest
-# becomes the body of main.
+# against the installed package (SIMULATION_BASE_PREFIX, by default ./install,
+# built and installed here when missing). A block with its own `int main` is
+# compiled whole; in any other, the leading #include, using and blank lines
+# stay at file scope and the rest becomes the body of main. CTest runs it on
+# the tree scripts/example.sh installs (test docs.code_blocks there).
 #   scripts/readme-snippets.sh [markdown file...]   (default README.md docs/*.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ $# -gt 0 ]; then pages=("$@"); else pages=(README.md docs/*.md); fi
 scripts/setup-debian.sh build
-prefix="$PWD/install"
+prefix=${SIMULATION_BASE_PREFIX:-$PWD/install}
 if [ ! -f "$prefix/lib/pkgconfig/simulation_base_types.pc" ]; then
-    cmake -S . -B build/package -G Ninja -DCMAKE_BUILD_TYPE=Release \
-        -DSIMULATION_BASE_BUILD_TESTS=OFF -DSIMULATION_BASE_BUILD_BENCHMARKS=OFF \
-        -DSIMULATION_BASE_BUILD_EXAMPLES=OFF >/dev/null
+    cmake --preset package >/dev/null
     cmake --build build/package
     cmake --install build/package --prefix "$prefix" >/dev/null
 fi

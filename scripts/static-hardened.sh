@@ -20,10 +20,7 @@ flags=(-fstack-protector-all)
 echo "static-hardened: the libraries, static, with ${flags[*]}"
 rm -rf "$dir"
 mkdir -p "$dir"
-if ! { cmake -S . -B "$dir/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF \
-    "-DCMAKE_CXX_FLAGS=${flags[*]} -Werror" -DSIMULATION_BASE_BUILD_TESTS=OFF \
-    -DSIMULATION_BASE_BUILD_BENCHMARKS=OFF -DSIMULATION_BASE_BUILD_EXAMPLES=OFF \
-    -DSIMULATION_BASE_BUILD_DOCS=OFF &&
+if ! { cmake --preset static-hardened "-DCMAKE_CXX_FLAGS=${flags[*]} -Werror" &&
     cmake --build "$dir/build" &&
     cmake --install "$dir/build" --prefix "$PWD/$dir/prefix"; } >"$dir/build.log" 2>&1; then
     cat "$dir/build.log"

@@ -32,6 +32,7 @@
 #ifndef SIMULATION_BASE_SRC_IEEE_MODE_HPP
 #define SIMULATION_BASE_SRC_IEEE_MODE_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -169,6 +170,54 @@ template <class Work>
 auto inIeeeModeIf(bool modesCanMatter, Work&& work) noexcept(noexcept(work())) -> decltype(work()) {
     if (__builtin_expect(modesCanMatter, 1)) return inIeeeMode(work);
     return work();
+}
+
+// --- Where no mode can matter. ---
+// The non-IEEE modes act only on subnormal operands, on results that are or
+// would be subnormal, and (aarch64's FPCR.DN and AH) on NaN operands. An
+// entry point can show from its operands' bits that none of these can occur
+// and then skip the mode register, whose read alone can cost more than a
+// short call's work (bench_short_calls). An ExponentRange names the
+// operands a kernel accepts so: every one is ±0 or has its exponent field
+// (bits 52 to 62) in lo .. hi.
+template <std::uint64_t kLo, std::uint64_t kHi>
+struct ExponentRange {
+    static constexpr std::uint64_t lo = kLo;
+    static constexpr std::uint64_t hi = kHi;
+};
+
+// Compared, never computed with: anything but a subnormal (a comparison has
+// no result to flush; a NaN compares the same in every mode).
+using Compared = ExponentRange<1, 2047>;
+// Multiplied and added: finite, no NaN, |v| >= 2^-400. Every product of two
+// such numbers, and every sum of such products and numbers, is a multiple of
+// 2^-904 (each has its lowest bit at 2^-452 or above, and rounding to a
+// double keeps a multiple of a power of two a multiple of it), so a nonzero
+// result is at least 2^-904: never subnormal, in any rounding mode.
+using Multiplied = ExponentRange<623, 2046>;
+// A divisor, or the operand of a reciprocal: as Multiplied and below 2^401,
+// so that a quotient of a Multiplied dividend is above 2^-801.
+using Divisor = ExponentRange<623, 1423>;
+
+// Whether every x[i], i < n, lies in Range (or is ±0): with m the bits of
+// |x[i]|, m - 1 wraps ±0 to the top, so that one unsigned comparison finds
+// the operands below the range (subnormals among them) and another, where
+// the range ends below the NaNs, those above it (±0 excepted).
+template <class Range>
+bool within(const double* x, std::size_t n) noexcept {
+    constexpr std::uint64_t kBelow = (Range::lo << 52) - 1;        // m - 1 under this: too small
+    constexpr std::uint64_t kAbove = ((Range::hi + 1) << 52) - 1;  // m - 1 from this: too large
+    std::uint64_t outside = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, x + i, sizeof b);
+        const std::uint64_t m1 = (b & 0x7FFFFFFFFFFFFFFF) - 1;
+        outside |= static_cast<std::uint64_t>(m1 < kBelow);
+        if constexpr (Range::hi < 2047) {
+            outside |= static_cast<std::uint64_t>(m1 - kAbove < ~std::uint64_t{0} - kAbove);
+        }
+    }
+    return outside == 0;
 }
 
 }  // namespace simulation_base::detail

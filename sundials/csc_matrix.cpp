@@ -331,28 +331,30 @@ int scaleAddOp(realtype c, SUNMatrix A, SUNMatrix B) {
     const SparsityPattern& ap = a->pattern.pattern();
     if (static_cast<std::uint64_t>(b.m) != ap.m() || static_cast<std::uint64_t>(b.n) != ap.n())
         return SUNMAT_ILL_INPUT;
-    const detail::IeeeMode ieee;
-    CscMatrix* bm = library(B);
-    if (bm != nullptr && samePattern(*a, *bm)) {
-        const std::size_t count = static_cast<std::size_t>(ap.nnz());
-        for (std::size_t k = 0; k < count; ++k) a->values[k] = c * a->values[k] + b.values[k];
-        return SUNMAT_SUCCESS;
-    }
-    if (containedIn(b, ap)) {
-        mergeScaleAdd(c, ap, a->values.data(), b, ap, a->values.data());
-        return SUNMAT_SUCCESS;
-    }
-    // B has entries outside A's pattern: A moves onto the union.
-    return guarded([&] {
-        const auto bnnz = static_cast<std::size_t>(b.jc[b.n]);
-        const SparsityPattern bp(static_cast<std::uint64_t>(b.m), static_cast<std::uint64_t>(b.n),
-                                 FixedVector<std::int64_t>(b.ir, b.ir + bnnz),
-                                 FixedVector<std::int64_t>(b.jc, b.jc + b.n + 1));
-        PatternShare unionShare = sharePattern(combine_patterns(ap, bp));
-        FixedVector<double> values(static_cast<std::size_t>(unionShare.pattern().nzmax()), 0.0);
-        mergeScaleAdd(c, ap, a->values.data(), b, unionShare.pattern(), values.data());
-        a->adopt(std::move(unionShare), PatternShare(), values);
-        return SUNMAT_SUCCESS;
+    return detail::inIeeeMode([&]() noexcept {
+        CscMatrix* bm = library(B);
+        if (bm != nullptr && samePattern(*a, *bm)) {
+            const std::size_t count = static_cast<std::size_t>(ap.nnz());
+            for (std::size_t k = 0; k < count; ++k) a->values[k] = c * a->values[k] + b.values[k];
+            return SUNMAT_SUCCESS;
+        }
+        if (containedIn(b, ap)) {
+            mergeScaleAdd(c, ap, a->values.data(), b, ap, a->values.data());
+            return SUNMAT_SUCCESS;
+        }
+        // B has entries outside A's pattern: A moves onto the union.
+        return guarded([&] {
+            const auto bnnz = static_cast<std::size_t>(b.jc[b.n]);
+            const SparsityPattern bp(static_cast<std::uint64_t>(b.m),
+                                     static_cast<std::uint64_t>(b.n),
+                                     FixedVector<std::int64_t>(b.ir, b.ir + bnnz),
+                                     FixedVector<std::int64_t>(b.jc, b.jc + b.n + 1));
+            PatternShare unionShare = sharePattern(combine_patterns(ap, bp));
+            FixedVector<double> values(static_cast<std::size_t>(unionShare.pattern().nzmax()), 0.0);
+            mergeScaleAdd(c, ap, a->values.data(), b, unionShare.pattern(), values.data());
+            a->adopt(std::move(unionShare), PatternShare(), values);
+            return SUNMAT_SUCCESS;
+        });
     });
 }
 
@@ -360,43 +362,44 @@ int scaleAddOp(realtype c, SUNMatrix A, SUNMatrix B) {
 int scaleAddIdentityOp(realtype c, SUNMatrix A) {
     CscMatrix* a = library(A);
     if (a == nullptr) return SUNMAT_ILL_INPUT;
-    const detail::IeeeMode ieee;
-    const SparsityPattern& ap = a->pattern.pattern();
-    if (a->pattern.get()->diagonalComplete) {
-        const std::int64_t* ar = ap.ir().data();
-        const std::int64_t* ajc = ap.jc().data();
-        double* v = a->values.data();
-        const auto columns = static_cast<std::int64_t>(ap.n());
-        for (std::int64_t col = 0; col < columns; ++col) {
-            for (std::int64_t k = ajc[col]; k < ajc[col + 1]; ++k)
-                v[k] = ar[k] == col ? c * v[k] + 1.0 : c * v[k];
-        }
-        return SUNMAT_SUCCESS;
-    }
-    // The diagonal is incomplete: A moves onto combine_pattern_eye of its pattern.
-    return guarded([&] {
-        PatternShare withEye = sharePattern(combine_pattern_eye(ap));
-        const SparsityPattern& wp = withEye.pattern();
-        FixedVector<double> values(static_cast<std::size_t>(wp.nzmax()), 0.0);
-        const std::int64_t* ar = ap.ir().data();
-        const std::int64_t* ajc = ap.jc().data();
-        const std::int64_t* wr = wp.ir().data();
-        const std::int64_t* wjc = wp.jc().data();
-        const auto columns = static_cast<std::int64_t>(ap.n());
-        for (std::int64_t col = 0; col < columns; ++col) {
-            std::int64_t k = ajc[col];
-            for (std::int64_t t = wjc[col]; t < wjc[col + 1]; ++t) {
-                const bool inA = k < ajc[col + 1] && ar[k] == wr[t];
-                const double scaled = inA ? c * a->values[static_cast<std::size_t>(k++)] : 0.0;
-                values[static_cast<std::size_t>(t)] =
-                    wr[t] == col ? (inA ? scaled + 1.0 : 1.0) : scaled;
+    return detail::inIeeeMode([&]() noexcept {
+        const SparsityPattern& ap = a->pattern.pattern();
+        if (a->pattern.get()->diagonalComplete) {
+            const std::int64_t* ar = ap.ir().data();
+            const std::int64_t* ajc = ap.jc().data();
+            double* v = a->values.data();
+            const auto columns = static_cast<std::int64_t>(ap.n());
+            for (std::int64_t col = 0; col < columns; ++col) {
+                for (std::int64_t k = ajc[col]; k < ajc[col + 1]; ++k)
+                    v[k] = ar[k] == col ? c * v[k] + 1.0 : c * v[k];
             }
+            return SUNMAT_SUCCESS;
         }
-        // A square matrix's new pattern is combine_pattern_eye of its old one:
-        // the Newton pattern of a Jacobian on the old pattern.
-        PatternShare source = ap.m() == ap.n() ? a->pattern : PatternShare();
-        a->adopt(std::move(withEye), std::move(source), values);
-        return SUNMAT_SUCCESS;
+        // The diagonal is incomplete: A moves onto combine_pattern_eye of its pattern.
+        return guarded([&] {
+            PatternShare withEye = sharePattern(combine_pattern_eye(ap));
+            const SparsityPattern& wp = withEye.pattern();
+            FixedVector<double> values(static_cast<std::size_t>(wp.nzmax()), 0.0);
+            const std::int64_t* ar = ap.ir().data();
+            const std::int64_t* ajc = ap.jc().data();
+            const std::int64_t* wr = wp.ir().data();
+            const std::int64_t* wjc = wp.jc().data();
+            const auto columns = static_cast<std::int64_t>(ap.n());
+            for (std::int64_t col = 0; col < columns; ++col) {
+                std::int64_t k = ajc[col];
+                for (std::int64_t t = wjc[col]; t < wjc[col + 1]; ++t) {
+                    const bool inA = k < ajc[col + 1] && ar[k] == wr[t];
+                    const double scaled = inA ? c * a->values[static_cast<std::size_t>(k++)] : 0.0;
+                    values[static_cast<std::size_t>(t)] =
+                        wr[t] == col ? (inA ? scaled + 1.0 : 1.0) : scaled;
+                }
+            }
+            // A square matrix's new pattern is combine_pattern_eye of its old one:
+            // the Newton pattern of a Jacobian on the old pattern.
+            PatternShare source = ap.m() == ap.n() ? a->pattern : PatternShare();
+            a->adopt(std::move(withEye), std::move(source), values);
+            return SUNMAT_SUCCESS;
+        });
     });
 }
 
@@ -417,18 +420,19 @@ int matvecOp(SUNMatrix A, N_Vector x, N_Vector y) {
     if (static_cast<std::uint64_t>(x->ops->nvgetlength(x)) != ap.n() ||
         static_cast<std::uint64_t>(y->ops->nvgetlength(y)) != ap.m())
         return SUNMAT_ILL_INPUT;
-    const detail::IeeeMode ieee;
-    const std::int64_t* ar = ap.ir().data();
-    const std::int64_t* ajc = ap.jc().data();
-    const double* v = a->values.data();
-    const auto rows = static_cast<std::int64_t>(ap.m());
-    const auto columns = static_cast<std::int64_t>(ap.n());
-    for (std::int64_t r = 0; r < rows; ++r) yv[r] = 0.0;
-    for (std::int64_t col = 0; col < columns; ++col) {
-        const double xc = xv[col];
-        for (std::int64_t k = ajc[col]; k < ajc[col + 1]; ++k) yv[ar[k]] += v[k] * xc;
-    }
-    return SUNMAT_SUCCESS;
+    return detail::inIeeeMode([&]() noexcept {
+        const std::int64_t* ar = ap.ir().data();
+        const std::int64_t* ajc = ap.jc().data();
+        const double* v = a->values.data();
+        const auto rows = static_cast<std::int64_t>(ap.m());
+        const auto columns = static_cast<std::int64_t>(ap.n());
+        for (std::int64_t r = 0; r < rows; ++r) yv[r] = 0.0;
+        for (std::int64_t col = 0; col < columns; ++col) {
+            const double xc = xv[col];
+            for (std::int64_t k = ajc[col]; k < ajc[col + 1]; ++k) yv[ar[k]] += v[k] * xc;
+        }
+        return SUNMAT_SUCCESS;
+    });
 }
 
 // As the sparse matrix reports it: nzmax values; nzmax rows, n + 1 column

@@ -54,26 +54,27 @@ bool has_complete_diagonal(const SparsityPattern& p) noexcept {
 
 void assemble_newton(double gamma, const SparsityPattern& j, const double* jv,
                      const SparsityPattern& m, double* mv) noexcept {
-    const detail::IeeeMode ieee;
-    const std::uint64_t n = j.n();
-    const std::int64_t* jr = j.ir().data();
-    const std::int64_t* jjc = j.jc().data();
-    const std::int64_t* mjc = m.jc().data();
-    for (std::uint64_t c = 0; c < n; ++c) {
-        const auto diagonal = static_cast<std::int64_t>(c);
-        std::int64_t k = jjc[c];
-        const std::int64_t kEnd = jjc[c + 1];
-        double* out = mv + mjc[c];
-        // Above the diagonal, the diagonal (J's or the added one), below it.
-        for (; k < kEnd && jr[k] < diagonal; ++k) *out++ = -(gamma * jv[k]);
-        if (k < kEnd && jr[k] == diagonal) {
-            *out++ = 1.0 - gamma * jv[k];
-            ++k;
-        } else {
-            *out++ = 1.0;
+    detail::inIeeeMode([&]() noexcept {
+        const std::uint64_t n = j.n();
+        const std::int64_t* jr = j.ir().data();
+        const std::int64_t* jjc = j.jc().data();
+        const std::int64_t* mjc = m.jc().data();
+        for (std::uint64_t c = 0; c < n; ++c) {
+            const auto diagonal = static_cast<std::int64_t>(c);
+            std::int64_t k = jjc[c];
+            const std::int64_t kEnd = jjc[c + 1];
+            double* out = mv + mjc[c];
+            // Above the diagonal, the diagonal (J's or the added one), below it.
+            for (; k < kEnd && jr[k] < diagonal; ++k) *out++ = -(gamma * jv[k]);
+            if (k < kEnd && jr[k] == diagonal) {
+                *out++ = 1.0 - gamma * jv[k];
+                ++k;
+            } else {
+                *out++ = 1.0;
+            }
+            for (; k < kEnd; ++k) *out++ = -(gamma * jv[k]);
         }
-        for (; k < kEnd; ++k) *out++ = -(gamma * jv[k]);
-    }
+    });
 }
 
 }  // namespace simulation_base::sundials_detail

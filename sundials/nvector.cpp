@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <limits>
 #include <new>
-#include <stdexcept>
+#include <string>
 
 #include <nvector/nvector_serial.h>
 
@@ -17,9 +17,16 @@
 #include "simulation_base/sundials.h"
 #include "simulation_base/sundials.hpp"
 #include "vantor/aligned_heap.hpp"
+#include "vantor/message_exception.hpp"
 #include "vector_operations.hpp"
 
 namespace simulation_base::sundials {
+
+namespace message_id {
+const char* const kNVectorInvalid = "simulation_base:sundials:NVector:Invalid";
+const char* const kNVectorNullContext = "simulation_base:sundials:NVector:NullContext";
+}  // namespace message_id
+
 namespace {
 
 namespace ops = nvector_ops;
@@ -47,7 +54,7 @@ struct Block {
     alignas(Vector) unsigned char storage[sizeof(Vector)];
 };
 
-const char* const kInvalidVector = "simulation_base:sundials:NVector:Invalid";
+using message_id::kNVectorInvalid;
 
 [[gnu::cold]] void report(const char* operation, const char* identifier) noexcept {
     std::fprintf(stderr, "simulation_base_sundials: %s: %s\n", operation, identifier);
@@ -68,11 +75,11 @@ bool usable(const char* operation, std::initializer_list<N_Vector> vectors) noex
     sunindextype length = -1;
     for (N_Vector v : vectors) {
         if (!isOurs(v) || content(v).fixed == nullptr) {
-            report(operation, kInvalidVector);
+            report(operation, kNVectorInvalid);
             return false;
         }
         if (length >= 0 && content(v).length != length) {
-            report(operation, message_id::kFixedVectorInconsistentSize);
+            report(operation, simulation_base::message_id::kFixedVectorInconsistentSize);
             return false;
         }
         length = content(v).length;
@@ -84,7 +91,7 @@ bool usable(const char* operation, std::initializer_list<N_Vector> vectors) noex
 bool usableArray(const char* operation, N_Vector reference, int count,
                  const N_Vector* vectors) noexcept {
     if (vectors == nullptr) {
-        report(operation, kInvalidVector);
+        report(operation, kNVectorInvalid);
         return false;
     }
     for (int i = 0; i < count; ++i) {
@@ -440,14 +447,16 @@ int enable(N_Vector v, booleantype on, F _generic_N_Vector_Ops::*entry, F operat
 }  // namespace
 
 UniqueNVector wrap(FixedVector<double>& x, SUNContext ctx) {
-    if (ctx == nullptr)
-        throw std::invalid_argument("simulation_base::sundials::wrap: null SUNContext");
+    if (ctx == nullptr) {
+        throw vantor::MessageException(message_id::kNVectorNullContext, std::string(),
+                                       std::string(), std::string(), std::string());
+    }
     N_Vector v = makeVector(static_cast<sunindextype>(x.size()), ctx, &x, false, nullptr);
     if (v == nullptr) throw vantor::bad_alloc();
     return UniqueNVector(v);
 }
 
-FixedVector<double>* fixedVectorOf(N_Vector v) noexcept {
+FixedVector<double>* fixed_vector_of(N_Vector v) noexcept {
     return isOurs(v) ? content(v).fixed : nullptr;
 }
 

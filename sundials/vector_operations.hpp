@@ -433,8 +433,8 @@ void scaleAddMulti(int k, const double* a, const Vector& x, const Vectors& Y, co
 }
 
 // d[i] = dotProduct(x, Y[i]) for i < k: each sum in index order into its own
-// accumulator, four of them side by side in one pass over x (the same bits
-// as k passes, with four additions in flight instead of one).
+// accumulator, up to four of them side by side in one pass over x (the same
+// bits as k passes, with several additions in flight instead of one).
 template <class Vectors>
 void dotProductMulti(int k, const Vector& x, const Vectors& Y, double* d) {
     if (k == 1) {
@@ -461,6 +461,21 @@ void dotProductMulti(int k, const Vector& x, const Vectors& Y, double* d) {
             d[i + 1] = s1;
             d[i + 2] = s2;
             d[i + 3] = s3;
+        }
+        if (k - i == 3) {
+            const double* y0 = Y[i].data();
+            const double* y1 = Y[i + 1].data();
+            const double* y2 = Y[i + 2].data();
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0;
+            for (std::size_t j = 0; j < n; ++j) {
+                s0 = s0 + xd[j] * y0[j];
+                s1 = s1 + xd[j] * y1[j];
+                s2 = s2 + xd[j] * y2[j];
+            }
+            d[i] = s0;
+            d[i + 1] = s1;
+            d[i + 2] = s2;
+            return;
         }
         for (; i + 2 <= k; i += 2) {
             const double* y0 = Y[i].data();

@@ -169,19 +169,29 @@ constexpr int kTrials = 48;
                                    : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
-bool underEmulation() { return std::getenv("SIMULATION_BASE_EMULATED_CPU") != nullptr; }
+// Under an emulator the timing means nothing, and qemu-user cannot start
+// this program again (it is not the host's).
+bool underEmulation() {
+#if defined(SIMULATION_BASE_TEST_UNDER_QEMU_USER)
+    return true;
+#else
+    return std::getenv("SIMULATION_BASE_EMULATED_CPU") != nullptr;
+#endif
+}
 
 // A timer signal set to land a few microseconds after the process's first
 // kernel call begins, whose handler calls a kernel itself.
 TEST(FirstUse, AKernelCalledFromASignalHandlerDuringTheFirstCall) {
-    if (underEmulation()) GTEST_SKIP() << "a timing test: on the native CPU only";
+    if (underEmulation())
+        GTEST_SKIP() << "a timing test that starts this program again: native only";
     for (int trial = 0; trial < kTrials; ++trial) ASSERT_TRUE(runsToTheEnd("signal", trial));
 }
 
 // A fork a few microseconds after another thread's first kernel call
 // begins; the child calls a kernel.
 TEST(FirstUse, AForkDuringAnotherThreadsFirstCall) {
-    if (underEmulation()) GTEST_SKIP() << "a timing test: on the native CPU only";
+    if (underEmulation())
+        GTEST_SKIP() << "a timing test that starts this program again: native only";
     for (int trial = 0; trial < kTrials; ++trial) ASSERT_TRUE(runsToTheEnd("fork", trial));
 }
 

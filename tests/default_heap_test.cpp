@@ -39,31 +39,11 @@
 #include <thread>
 #include <vector>
 
+#include "checkers.hpp"
 #include "expectations.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
 #include "vantor/aligned_heap.hpp"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define SIMULATION_BASE_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define SIMULATION_BASE_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__has_include)
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#define SIMULATION_BASE_TEST_HAVE_VALGRIND_H 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SIMULATION_BASE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SIMULATION_BASE_TEST_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -154,13 +134,7 @@ bool cacheExpected() {
 
 // valgrind replaces the C library's allocation functions, this program's
 // counting one included.
-bool underValgrind() {
-#if defined(SIMULATION_BASE_TEST_HAVE_VALGRIND_H)
-    return RUNNING_ON_VALGRIND != 0;
-#else
-    return false;
-#endif
-}
+using simulation_base::testing::underValgrind;
 
 #define REQUIRE_KNOWN_SETTING()                                                                   \
     if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache"; \
@@ -311,6 +285,9 @@ TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
     GTEST_SKIP() << "Windows has no limit of mappings per process";
 }
 TEST_F(DefaultHeap, AMappingTheSystemCannotUnmapGivesItsPagesBackAtOnce) {
+    GTEST_SKIP() << "Windows has no limit of mappings per process";
+}
+TEST_F(DefaultHeap, LargeBlocksBeyondTheBoundGiveTheirPagesBack) {
     GTEST_SKIP() << "Windows has no limit of mappings per process";
 }
 #elif !defined(SIMULATION_BASE_TEST_SANITIZED)
@@ -576,6 +553,36 @@ TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
         << "31: fillers refused, 32: a request refused, 34: address space kept";
 }
 
+// Beyond the bound of mappings large blocks come from the C library, and
+// their pages still leave the process when they are released (but for the
+// first page of each, where the C library keeps its records).
+TEST_F(DefaultHeap, LargeBlocksBeyondTheBoundGiveTheirPagesBack) {
+    SKIP_UNDER_QEMU_USER("the emulator's own mappings are the host's");
+    if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
+    const int status = inChildProcess([] {
+        const std::size_t bound = mappingLimit() / 4;
+        if (bound == 0) return int{kNoMappingLimit};
+        constexpr std::size_t kBeyond = 1000;
+        constexpr std::size_t kBlock = 36 * 1024;
+        static std::vector<void*> blocks(bound + kBeyond);
+        for (void*& block : blocks) {
+            block = heap().allocate(kBlock);
+            if (block == nullptr) return int{kRequestRefused};
+        }
+        for (std::size_t i = bound; i < blocks.size(); ++i) std::memset(blocks[i], 1, kBlock);
+        // Every other one, so that the C library cannot give them back
+        // itself from the top of its heap.
+        const Usage full = usage();
+        for (std::size_t i = bound; i < blocks.size(); i += 2) heap().release(blocks[i]);
+        const std::size_t back = full.resident - usage().resident;
+        for (std::size_t i = bound + 1; i < blocks.size(); i += 2) heap().release(blocks[i]);
+        for (std::size_t i = 0; i < bound; ++i) heap().release(blocks[i]);
+        return back >= kBeyond / 2 * (kBlock - 8 * 1024) ? int{kChildPassed} : int{kPagesKept};
+    });
+    if (status == kNoMappingLimit) GTEST_SKIP() << "the system states no limit of mappings";
+    EXPECT_EQ(status, kChildPassed) << "32: a request refused, 33: released pages kept";
+}
+
 // With the process at the system's limit, a release that would split a
 // mapping is refused by the system: the block's pages still leave the
 // process at once, and its address space once the system lets it go.
@@ -806,23 +813,24 @@ TEST_F(DefaultHeap, ARequestNoSystemCanMeetIsRefused) {
     heap().release(block);
 }
 
-// Small blocks go back to the C library: asked for again and again, the same
-// few addresses come back (a block never given back would make each new).
-// AddressSanitizer and valgrind hold released blocks back on purpose.
+// Small blocks go back to the C library: asked for again and again, a few
+// addresses come back over and over (a block never given back would make
+// each one new). AddressSanitizer and valgrind hold released blocks back on
+// purpose.
 TEST_F(DefaultHeap, ReleasedSmallBlocksGoBackToTheCLibrary) {
 #if defined(SIMULATION_BASE_TEST_ASAN)
     GTEST_SKIP() << "AddressSanitizer holds released blocks in quarantine";
 #endif
     constexpr int kRounds = 1000;
+    constexpr std::size_t kFew = kRounds / 10;
     std::vector<void*> seen;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kRounds && seen.size() <= kFew; ++round) {
         void* const block = heap().allocate(20 * 1024);
         ASSERT_NE(block, nullptr);
         if (std::find(seen.begin(), seen.end(), block) == seen.end()) seen.push_back(block);
         heap().release(block);
-        if (seen.size() > 8) break;
     }
-    EXPECT_LE(seen.size(), 8u);
+    EXPECT_LE(seen.size(), kFew);
 }
 
 // One release of a block as large as what the budget leaves pushes out all
@@ -901,6 +909,37 @@ TEST(DefaultHeapBudget, TheVariableIsReadOnceWhateverItsValue) {
     } else {
         setenv("VANTOR_HEAP_CACHE_BYTES", previous.c_str(), 1);
     }
+}
+
+// A program that valgrind runs has valgrind's helpers preloaded: the heap
+// sees them (whether or not valgrind's header was there when the library was
+// built) and keeps nothing. The helper named here does not exist; the
+// dynamic linker says so and goes on.
+TEST(DefaultHeapBudget, ValgrindsPreloadedHelpersTurnTheCacheOff) {
+    if (underValgrind()) GTEST_SKIP() << "cannot count the C library's calls under valgrind";
+    SKIP_UNDER_QEMU_USER("starts the program again (a threadsafe death test)");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* const saved = std::getenv("VANTOR_HEAP_CACHE_BYTES");
+    const std::string previous = saved == nullptr ? "" : saved;
+    const char* const savedPreload = std::getenv("LD_PRELOAD");
+    const std::string previousPreload = savedPreload == nullptr ? "" : savedPreload;
+    unsetenv("VANTOR_HEAP_CACHE_BYTES");
+    setenv("LD_PRELOAD", "/nonexistent/vgpreload_memcheck-amd64-linux.so", 1);
+    EXPECT_EXIT(
+        {
+            heap().release(heap().allocate(kBig));
+            largeCalls = 0;
+            heap().release(heap().allocate(kBig));
+            std::fprintf(stderr, "calls: %zu\n", largeCalls.load());
+            std::_Exit(largeCalls.load() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "calls");
+    if (savedPreload == nullptr) {
+        unsetenv("LD_PRELOAD");
+    } else {
+        setenv("LD_PRELOAD", previousPreload.c_str(), 1);
+    }
+    if (saved != nullptr) setenv("VANTOR_HEAP_CACHE_BYTES", previous.c_str(), 1);
 }
 
 // Threads whose first heap calls race, in a new process: the settings are

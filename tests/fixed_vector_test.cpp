@@ -14,22 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "checkers.hpp"
 #include "expectations.hpp"
 #include "simulation_base/fixed_vector.hpp"
-
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-#if !defined(RUNNING_ON_VALGRIND)
-#define RUNNING_ON_VALGRIND 0
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define SIMULATION_BASE_UNDER_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SIMULATION_BASE_UNDER_ASAN 1
-#endif
-#endif
 
 namespace {
 
@@ -477,7 +464,7 @@ void writeOnePastTheEnd(FixedVector<double>& v) {
 // poisoned, so ASan stops at the write itself; memcheck would report it too,
 // so the check does not run under valgrind.
 TEST(TestHeapGuard, AWriteOnePastTheEndFailsTheTest) {
-#if defined(SIMULATION_BASE_UNDER_ASAN)
+#if defined(SIMULATION_BASE_TEST_ASAN)
     EXPECT_DEATH(
         {
             TestHeap heap;
@@ -486,7 +473,7 @@ TEST(TestHeapGuard, AWriteOnePastTheEndFailsTheTest) {
         },
         "use-after-poison");
 #else
-    if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "memcheck reports the write itself";
+    if (simulation_base::testing::underValgrind()) GTEST_SKIP() << "memcheck reports the write itself";
     EXPECT_NONFATAL_FAILURE(
         {
             TestHeap heap;

@@ -330,6 +330,59 @@ TEST(KernelModes, ShortOperandsAtTheSubnormalBoundary) {
     }
 }
 
+// Short calls whose operands are all normal but whose products, partial
+// sums, quotients or reciprocals are subnormal, each beside one whose
+// results stay just normal: with the modes on, each kernel gives the default
+// mode's bits (a short call skips the mode register only where its operands
+// show that no result can be subnormal).
+TEST(KernelModes, ShortCallsWithSubnormalResultsOfNormalOperands) {
+    if (NonIeeeModes::names() == nullptr) GTEST_SKIP() << "this architecture has no such mode";
+    if (!NonIeeeModes::settable()) GTEST_SKIP() << NonIeeeModes::names() << " cannot be set here";
+    struct Case {
+        const char* name;
+        Vec x;
+        Vec y;
+        double a;
+    };
+    const double p = std::ldexp(1.0, -400);   // the smallest power of two that needs no mode
+    const double q = std::ldexp(1.0, -401);   // below it
+    const double big = std::ldexp(1.0, 650);  // a divisor that makes quotients subnormal
+    const Case cases[] = {
+        {"products p * p", Vec(3, p), Vec(3, p), p},
+        {"products q * q, subnormal", Vec(3, q), Vec(3, q), q},
+        {"products of 2^-537 and 2^-537, subnormal", Vec(2, std::ldexp(1.0, -537)),
+         Vec(2, std::ldexp(1.0, -537)), std::ldexp(1.0, -537)},
+        {"a partial sum cancelled to a subnormal",
+         Vec::of({std::ldexp(1.0 + 0x1p-52, -500), -std::ldexp(1.0, -500)}),
+         Vec::of({std::ldexp(1.0, -522), std::ldexp(1.0, -522)}), 1.0},
+        {"quotients p / 2^650, subnormal", Vec(2, p), Vec(2, big), 1.0},
+        {"reciprocals of 2^1023, subnormal", Vec(4, std::ldexp(1.0, 1023)), Vec(4, 1.0), 1.0},
+        {"reciprocals of 2^400", Vec(4, std::ldexp(1.0, 400)), Vec(4, 1.0), 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const KernelRow& row : kKernels) {
+            SCOPED_TRACE(row.name);
+            const Vec want = row.definition(c.x, c.y);
+            Vec got(0, 0.0);
+            {
+                const NonIeeeModes modes;
+                got = row.run(KernelPath{"library", nullptr}, c.x, c.y);
+            }
+            EXPECT_TRUE(sameBits(got, want));
+        }
+        // dvaxpy with this case's a (the rows take a from x).
+        Vec wantAxpy = c.y;
+        sb::testing::seqAxpy(c.a, c.x, wantAxpy);
+        Vec gotAxpy = c.y;
+        {
+            const NonIeeeModes modes;
+            sb::dvaxpy(c.a, c.x, gotAxpy);
+        }
+        EXPECT_TRUE(sameBits(gotAxpy, wantAxpy));
+    }
+}
+
 // With FE_INVALID unmasked, a kernel may trap only where its definition
 // raises the invalid flag: on a NaN compared (dvmax, dvnrminf) or an
 // invalid operation (0/0, inf - inf, inf * 0, pow of a negative base). Every

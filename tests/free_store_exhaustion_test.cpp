@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 
+#include "checkers.hpp"
 #include "expectations.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
@@ -29,12 +30,6 @@
 #include <malloc.h>  // _aligned_malloc, _aligned_free
 #endif
 
-#if __has_include(<valgrind/valgrind.h>)
-#include <valgrind/valgrind.h>
-#endif
-#if !defined(RUNNING_ON_VALGRIND)
-#define RUNNING_ON_VALGRIND 0
-#endif
 
 namespace {
 
@@ -164,7 +159,7 @@ constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 class FreeStoreExhaustion : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (RUNNING_ON_VALGRIND) GTEST_SKIP() << "memcheck replaces operator new";
+        if (simulation_base::testing::underValgrind()) GTEST_SKIP() << "memcheck replaces operator new";
     }
 };
 

@@ -12,23 +12,7 @@
 #         -DCMAKE_PREFIX_PATH=<GoogleTest's prefix>
 # scripts/cross.sh riscv64 installs these, builds GoogleTest, then builds and
 # runs the suite.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR riscv64)
-set(CMAKE_C_COMPILER riscv64-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER riscv64-linux-gnu-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE riscv64-linux-gnu)
-
-# Searched: the cross toolchain's root, then the host's directories, where
-# CMAKE_LIBRARY_ARCHITECTURE keeps library and package searches to the
-# target's multiarch directory, and the prefixes of CMAKE_PREFIX_PATH.
-# Programs (the cross binutils, pkg-config) are the host's.
-set(CMAKE_FIND_ROOT_PATH /usr/riscv64-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-
-# The programs run with the loader and runtime libraries they were linked
-# against, the cross toolchain's, whatever the host's ld.so.cache says.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-riscv64 -L /usr/riscv64-linux-gnu
-    -E LD_LIBRARY_PATH=/usr/riscv64-linux-gnu/lib)
+set(SIMULATION_BASE_CROSS_TRIPLE riscv64-linux-gnu)
+set(SIMULATION_BASE_CROSS_PROCESSOR riscv64)
+set(SIMULATION_BASE_CROSS_QEMU qemu-riscv64)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu-cross.cmake)

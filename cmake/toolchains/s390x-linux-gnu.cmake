@@ -8,26 +8,7 @@
 #
 #   cmake -S . -B build/s390x -G Ninja --toolchain cmake/toolchains/s390x-linux-gnu.cmake
 # scripts/cross.sh s390x installs these, then builds and runs the suite.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-set(CMAKE_LIBRARY_ARCHITECTURE s390x-linux-gnu)
-
-# Searched: the cross toolchain's root, then the host's directories, where
-# CMAKE_LIBRARY_ARCHITECTURE keeps library and package searches to the
-# target's multiarch directory. Programs (the cross binutils, pkg-config) are
-# the host's.
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-
-# The programs run with the loader and runtime libraries they were linked
-# against, the cross toolchain's. LD_LIBRARY_PATH holds the loader to them
-# where the host has the target's libc6 from multiarch too: the host's
-# ld.so.cache points there, and one glibc build's loader with another's libc
-# hangs.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/s390x-linux-gnu
-    -E LD_LIBRARY_PATH=/usr/s390x-linux-gnu/lib)
+set(SIMULATION_BASE_CROSS_TRIPLE s390x-linux-gnu)
+set(SIMULATION_BASE_CROSS_PROCESSOR s390x)
+set(SIMULATION_BASE_CROSS_QEMU qemu-s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu-cross.cmake)

@@ -24,9 +24,12 @@ constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kDefaultMappingBound = 16384;
 
 // The header line at the start of a mapping; the block starts on the next
-// 64-byte boundary.
+// 64-byte boundary. A large block that the C library holds (beyond the bound
+// of mappings) starts one line further, past a header of its own, so that a
+// release tells the three kinds apart by address alone.
 constexpr std::size_t kHeaderBytes = kAlignment;
-static_assert(kHeaderBytes < os::kPageGranule);
+constexpr std::size_t kSpilledOffset = 2 * kAlignment;
+static_assert(kSpilledOffset < os::kPageGranule);
 
 constexpr const char* kReleasedTwice = "vantor::aligned_heap::release: block released twice";
 
@@ -48,8 +51,15 @@ std::uintptr_t seal_for(const mapped_header* header, std::size_t mapping) noexce
     return reinterpret_cast<std::uintptr_t>(header) ^ mapping ^ kKey;
 }
 
-bool is_mapped(const void* block) noexcept {
-    return (reinterpret_cast<std::uintptr_t>(block) & (os::kPageGranule - 1)) == kHeaderBytes;
+std::size_t placement(const void* block) noexcept {
+    return reinterpret_cast<std::uintptr_t>(block) & (os::kPageGranule - 1);
+}
+
+// Placed where a mapped block or a spilled one starts: a small block of the
+// C library must not be.
+bool misplaced(const void* block) noexcept {
+    const std::size_t offset = placement(block);
+    return offset == kHeaderBytes || offset == kSpilledOffset;
 }
 
 mapped_header* header_of(void* block) noexcept {
@@ -68,22 +78,27 @@ void heap_policy::unpoison(void* block, std::size_t bytes) noexcept {
 }
 
 // With the budget 0 every block comes from the C library, as asked. Small
-// blocks come from it too, unless it placed one where a mapped block starts.
+// blocks come from it too, unless it placed one where the heap's own start.
 void* heap_policy::take(std::size_t bytes) noexcept {
     if (budget() == 0) return os::c_library_allocate(bytes, kAlignment);
     if (bytes >= kCachedBlockMin) return large_block(bytes);
     void* const block = os::c_library_allocate(bytes, kAlignment);
-    if (block != nullptr && !is_mapped(block)) return block;
+    if (block != nullptr && !misplaced(block)) return block;
     return block_again(bytes, block);
 }
 
 void heap_policy::give_back(void* block) noexcept {
     const std::size_t budget = this->budget();
-    if (budget == 0 || !is_mapped(block)) {
+    const std::size_t offset = placement(block);
+    if (budget == 0 || (offset != kHeaderBytes && offset != kSpilledOffset)) {
         os::c_library_release(block);
         return;
     }
-    keep(block, budget);
+    if (offset == kHeaderBytes) {
+        keep(block, budget);
+    } else {
+        release_spilled(block);
+    }
 }
 
 std::size_t heap_policy::drain() noexcept {
@@ -112,29 +127,65 @@ std::size_t heap_policy::drain() noexcept {
     return budget;
 }
 
-// Out of line, so that the small blocks' path stays a test and a call into
-// the C library. Beyond the bound of mappings, or with the system refusing
-// one, the C library serves a large block too.
+// A kept block, a new mapping, or beyond the bound of mappings (or with the
+// system refusing one) a spilled block of the C library; when none can be
+// had, every kept block handed back and one more try. Out of line, so that
+// the small blocks' path stays a test and a call into the C library.
 [[gnu::noinline]] void* heap_policy::large_block(std::size_t bytes) noexcept {
-    std::size_t usable = 0;
-    if (void* block = cache_.take(bytes, usable)) {
-        // Under AddressSanitizer only the bytes asked for become usable.
-        unpoison(block, bytes);
-        return block;
+    for (bool again = false;; again = true) {
+        std::size_t usable = 0;
+        if (void* block = cache_.take(bytes, usable)) {
+            // Under AddressSanitizer only the bytes asked for become usable.
+            unpoison(block, bytes);
+            return block;
+        }
+        if (void* block = map_block(bytes)) return block;
+        if (void* block = spilled_block(bytes)) return block;
+        if (again || drain() == 0) return nullptr;
     }
-    if (void* block = map_block(bytes)) return block;
-    return block_again(bytes, os::c_library_allocate(bytes, kAlignment));
 }
 
-// The C library's answer `first`, placed where no mapped block starts; and
-// when that fails, every kept block handed back and one more try.
+// The C library's answer `first` to a small request, placed where none of
+// the heap's own blocks start; and when that fails, every kept block handed
+// back and one more try.
 [[gnu::noinline]] void* heap_policy::block_again(std::size_t bytes, void* first) noexcept {
-    if (void* block = c_library_block(bytes, first)) return block;
-    if (drain() == 0) return nullptr;
-    if (bytes >= kCachedBlockMin) {
-        if (void* block = map_block(bytes)) return block;
+    for (bool again = false;; again = true) {
+        if (void* block = c_library_block(bytes, first)) return block;
+        if (again || drain() == 0) return nullptr;
+        first = os::c_library_allocate(bytes, kAlignment);
     }
-    return c_library_block(bytes, os::c_library_allocate(bytes, kAlignment));
+}
+
+// A large block of the C library on a page of its own, past a sealed header
+// of the C library's block size: its release can give the pages back.
+void* heap_policy::spilled_block(std::size_t bytes) noexcept {
+    if (bytes > SIZE_MAX / 2) return nullptr;
+    const std::size_t total = bytes + kSpilledOffset;
+    void* const start = os::c_library_allocate(total, os::kPageGranule);
+    if (start == nullptr) return nullptr;
+    auto* const header = static_cast<mapped_header*>(start);
+    *header = mapped_header{total, seal_for(header, total), nullptr};
+    return static_cast<unsigned char*>(start) + kSpilledOffset;
+}
+
+// The whole pages past the header's go back to the system before the block
+// goes back to the C library, which keeps a freed block inside its heap
+// where it cannot trim it. The C library writes its own records of a free
+// block at its start and past its end, on pages that stay. Not on Windows,
+// whose heap gives large free ranges back itself.
+[[gnu::noinline]] void heap_policy::release_spilled(void* block) noexcept {
+    auto* const header = static_cast<mapped_header*>(
+        static_cast<void*>(static_cast<unsigned char*>(block) - kSpilledOffset));
+    const std::size_t total = header->mapping_bytes;
+    if (header->seal != seal_for(header, total)) os::stop_process(kReleasedTwice);
+    header->seal = 0;
+#if !defined(_WIN32)
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(header);
+    const std::uintptr_t first_page = start + os::kPageGranule;
+    const std::uintptr_t end = (start + total) & ~std::uintptr_t{os::kPageGranule - 1};
+    if (end > first_page) os::discard(reinterpret_cast<void*>(first_page), end - first_page);
+#endif
+    os::c_library_release(header);
 }
 
 // A block of exactly `bytes` from the C library that give_back will not take
@@ -142,7 +193,7 @@ std::size_t heap_policy::drain() noexcept {
 // rare case that the C library keeps placing blocks where mapped ones start.
 void* heap_policy::c_library_block(std::size_t bytes, void* first) noexcept {
     return well_placed_block(
-        first, [bytes] { return os::c_library_allocate(bytes, kAlignment); }, is_mapped,
+        first, [bytes] { return os::c_library_allocate(bytes, kAlignment); }, misplaced,
         os::c_library_release, [this, bytes] { return map_block(bytes); });
 }
 

@@ -25,18 +25,19 @@ struct mapped_header;
 /// - The mappings held at once are bounded (a quarter of the system's limit
 ///   of mappings per process where it states one): beyond the bound, and
 ///   whenever the system refuses a mapping, a large block comes from the C
-///   library instead. A mapping the system refuses to unmap has its pages
-///   discarded at once and is unmapped again later, so neither resident
-///   memory nor correctness rests on one mapping per block.
+///   library instead, on pages of its own that go back to the system when it
+///   is released (a spilled block). A mapping the system refuses to unmap
+///   has its pages discarded at once and is unmapped again later, so
+///   neither resident memory nor correctness rests on one mapping per block.
 /// - A request that fails hands every kept block back and is tried once
 ///   more. With the budget 0 (off, or a memory checker seen) every block
 ///   comes from the C library.
 ///
-/// A mapped block starts one header line past a page granule and a block
-/// of the C library never does (block_placement.hpp), so a release tells the
-/// two kinds apart by address alone. Constant-initialised and trivially
-/// destructible: usable before any dynamic initialisation and while static
-/// objects are destroyed.
+/// A mapped block starts one header line past a page granule, a spilled one
+/// two lines past, and a small block of the C library never does either
+/// (block_placement.hpp), so a release tells the kinds apart by address
+/// alone. Constant-initialised and trivially destructible: usable before any
+/// dynamic initialisation and while static objects are destroyed.
 class heap_policy {
 public:
     constexpr heap_policy() noexcept = default;
@@ -73,6 +74,8 @@ private:
     std::size_t read_settings() noexcept;
     void* large_block(std::size_t bytes) noexcept;
     void* block_again(std::size_t bytes, void* first) noexcept;
+    void* spilled_block(std::size_t bytes) noexcept;
+    void release_spilled(void* block) noexcept;
     void* c_library_block(std::size_t bytes, void* first) noexcept;
     void* map_block(std::size_t bytes) noexcept;
     void keep(void* block, std::size_t budget) noexcept;

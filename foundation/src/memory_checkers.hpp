@@ -61,9 +61,12 @@ inline bool memory_checker_present() noexcept {
     return true;
 #endif
 #if defined(VANTOR_HAVE_VALGRIND_H)
-    return RUNNING_ON_VALGRIND != 0;
-#elif defined(__linux__)
-    // Without the header: valgrind preloads its own helpers into the program.
+    if (RUNNING_ON_VALGRIND != 0) return true;
+#endif
+#if defined(__linux__)
+    // valgrind also preloads its own helpers into the program: the sign that
+    // a build without its header has, and one that every Linux build checks,
+    // so that the check is tested wherever the suite runs.
     const char* preload = std::getenv("LD_PRELOAD");
     return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr;
 #else

@@ -83,7 +83,7 @@ constexpr PathId choose(CpuKind cpu, Work work) {
 // What the choice must hold, checked here while compiling: no kind of CPU
 // is given a path that needs an instruction set it lacks, and a CPU with
 // none of them takes the portable path for every kind of work.
-constexpr bool cpuRuns(CpuKind cpu, PathId path) {
+constexpr bool cpuRuns([[maybe_unused]] CpuKind cpu, PathId path) {
     switch (path) {
         case PathId::portable:
             return true;
@@ -130,17 +130,14 @@ constexpr Path bind(CpuKind cpu) {
 constexpr Path kTables[kCpuKinds] = {bind(CpuKind::baseline), bind(CpuKind::avx2),
                                      bind(CpuKind::avx512Split), bind(CpuKind::avx512FullWidth)};
 
-// The running CPU's table once chosen; constant-initialised to none.
-std::atomic<const Path*> chosen{nullptr};
-
 }  // namespace
 
-const Path& dispatch() noexcept {
-    const Path* table = chosen.load(std::memory_order_acquire);
-    if (__builtin_expect(table == nullptr, 0)) {
-        table = &kTables[static_cast<std::size_t>(kindOf(runningCpu()))];
-        chosen.store(table, std::memory_order_release);
-    }
+// Constant-initialised to none: no code runs for it at load.
+std::atomic<const Path*> chosenTable{nullptr};
+
+const Path& chooseTable() noexcept {
+    const Path* table = &kTables[static_cast<std::size_t>(kindOf(runningCpu()))];
+    chosenTable.store(table, std::memory_order_release);
     return *table;
 }
 

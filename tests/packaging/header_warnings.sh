@@ -1,7 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0
 # Every installed public header, alone and all together, compiles without a
-# warning under g++ and clang++ (those found), in C++17:
+# warning, in C++17, under the build's compiler with its target flags (a
+# cross compiler included), then under the host's g++ and clang++ (those
+# found, unless one is the build's compiler):
 #   both:   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
 #           -Wold-style-cast -Wnon-virtual-dtor -Werror
 #   clang:  -Weverything, which includes -Wglobal-constructors and
@@ -14,11 +16,12 @@
 # The together file also instantiates FixedVector and its allocator for two
 # element types and calls the template constructors, so the warnings of the
 # template bodies are seen as a consumer's compiler sees them.
-#   header_warnings.sh <prefix> [compiler...]
+#   header_warnings.sh <prefix> [<build compiler> [its target flags...]]
 set -eu
 prefix=$1
 shift
-[ $# -gt 0 ] || set -- g++ clang++
+build_compiler=${1:-}
+[ $# -eq 0 ] || shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -58,8 +61,10 @@ CPP
 
 status=0
 checked=0
-for compiler in "$@"; do
-    command -v "$compiler" >/dev/null 2>&1 || { echo "skipped: no $compiler"; continue; }
+# check <compiler> [target flags...]: each header alone, then all together.
+check() {
+    compiler=$1
+    shift
     flags=$common
     if "$compiler" --version | grep -q clang; then
         flags="$flags $clang_extra"
@@ -72,17 +77,28 @@ for compiler in "$@"; do
     for name in $headers; do
         # shellcheck disable=SC2086 # the flags are words
         if ! printf '#include <%s>\n' "$name" |
-            "$compiler" $flags -I"$prefix/include" -x c++ -fsyntax-only -; then
+            "$compiler" "$@" $flags -I"$prefix/include" -x c++ -fsyntax-only -; then
             echo "$compiler: warnings in $name alone"
             status=1
         fi
     done
     # shellcheck disable=SC2086
-    if ! "$compiler" $flags -I"$prefix/include" -fsyntax-only "$work/together.cpp"; then
+    if ! "$compiler" "$@" $flags -I"$prefix/include" -fsyntax-only "$work/together.cpp"; then
         echo "$compiler: warnings with every header together"
         status=1
     fi
     checked=$((checked + 1))
+}
+
+built_with=""
+if [ -n "$build_compiler" ]; then
+    check "$build_compiler" "$@"
+    built_with=$(readlink -f "$(command -v "$build_compiler")")
+fi
+for compiler in g++ clang++; do
+    command -v "$compiler" >/dev/null 2>&1 || { echo "skipped: no $compiler"; continue; }
+    [ "$(readlink -f "$(command -v "$compiler")")" != "$built_with" ] || continue
+    check "$compiler"
 done
 [ "$checked" -gt 0 ] || { echo "no compiler to check with"; exit 77; }
 exit $status

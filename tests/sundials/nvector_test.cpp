@@ -22,7 +22,7 @@
 namespace simulation_base::testing {
 namespace {
 
-using sundials::fixedVectorOf;
+using sundials::fixed_vector_of;
 using sundials::UniqueNVector;
 using sundials::wrap;
 
@@ -44,7 +44,7 @@ TEST_F(NVector, AWrappedFixedVectorIsWrittenInPlaceAndOutlivesItsNVector) {
         EXPECT_EQ(NV_DATA_S(v.get()), y.data());
         EXPECT_EQ(NV_LENGTH_S(v.get()), 3);
         EXPECT_EQ(N_VGetArrayPointer(v.get()), y.data());
-        EXPECT_EQ(fixedVectorOf(v.get()), &y);
+        EXPECT_EQ(fixed_vector_of(v.get()), &y);
         N_VScale(2.0, v.get(), v.get());
         NV_Ith_S(v.get(), 2) = -1.0;
         EXPECT_EQ(contents(y), (std::vector<double>{2.0, 4.0, -1.0}));
@@ -53,8 +53,8 @@ TEST_F(NVector, AWrappedFixedVectorIsWrittenInPlaceAndOutlivesItsNVector) {
         N_VEnableFusedOps_SimulationBase(v.get(), SUNTRUE);
         N_Vector c = N_VClone(v.get());
         ASSERT_NE(c, nullptr);
-        EXPECT_NE(fixedVectorOf(c), &y);
-        EXPECT_EQ(fixedVectorOf(c)->size(), 3u);
+        EXPECT_NE(fixed_vector_of(c), &y);
+        EXPECT_EQ(fixed_vector_of(c)->size(), 3u);
         EXPECT_NE(c->ops->nvlinearcombination, nullptr);
         N_VDestroy(c);
     }
@@ -71,7 +71,7 @@ TEST_F(NVector, EveryBlockComesFromTheLibrarysHeapAndGoesBack) {
         ASSERT_NE(array, nullptr);
         N_Vector empty = N_VCloneEmpty(v);
         EXPECT_EQ(N_VGetArrayPointer(empty), nullptr);
-        EXPECT_EQ(fixedVectorOf(empty), nullptr);
+        EXPECT_EQ(fixed_vector_of(empty), nullptr);
         N_VDestroy(empty);
         N_VDestroyVectorArray(array, 5);
         N_VDestroy(v);
@@ -96,8 +96,9 @@ TEST_F(NVector, BadArgumentsToTheConstructorsAreRefused) {
     EXPECT_EQ(N_VNew_SimulationBase(4, nullptr), nullptr);
     EXPECT_EQ(N_VNew_SimulationBase(static_cast<sunindextype>(1) << 62, ctx_), nullptr);
     FixedVector<double> x(0, 0.0);
-    EXPECT_THROW(wrap(x, nullptr), std::invalid_argument);
-    EXPECT_EQ(fixedVectorOf(nullptr), nullptr);
+    EXPECT_TRUE(
+        throwsMessage([&] { wrap(x, nullptr); }, sundials::message_id::kNVectorNullContext));
+    EXPECT_EQ(fixed_vector_of(nullptr), nullptr);
     EXPECT_EQ(N_VIsSimulationBase(nullptr), 0);
     EXPECT_EQ(N_VEnableFusedOps_SimulationBase(nullptr, SUNTRUE), -1);
 }
@@ -111,7 +112,7 @@ struct Refusal {
 
 TEST_F(NVector, OperationsOnNullForeignEmptyOrMismatchedVectorsWriteNothing) {
     const std::string kSize = message_id::kFixedVectorInconsistentSize;
-    const std::string kInvalid = "simulation_base:sundials:NVector:Invalid";
+    const std::string kInvalid = sundials::message_id::kNVectorInvalid;
     const std::vector<Refusal> refusals = {
         {"LinearSum",
          [](N_Vector g, N_Vector b, N_Vector z) {

@@ -5,17 +5,19 @@
 // report ends the run. The sanitizer runtimes call these hooks at start-up;
 // in a build without sanitizers nothing calls them. They must be visible
 // to the runtime, whatever the default visibility of the build.
+#include "sanitizer_options.h"
+
 extern "C" {
 __attribute__((visibility("default"))) const char*
 __asan_default_options() {  // NOLINT: name fixed by the runtime
-    return "allocator_may_return_null=1:halt_on_error=1:detect_leaks=1";
+    return SIMULATION_BASE_ASAN_OPTIONS;
 }
 __attribute__((visibility("default"))) const char*
 __ubsan_default_options() {  // NOLINT: name fixed by the runtime
-    return "halt_on_error=1:print_stacktrace=1";
+    return SIMULATION_BASE_UBSAN_OPTIONS;
 }
 __attribute__((visibility("default"))) const char*
 __tsan_default_options() {  // NOLINT: name fixed by the runtime
-    return "allocator_may_return_null=1:halt_on_error=1:second_deadlock_stack=1";
+    return SIMULATION_BASE_TSAN_OPTIONS;
 }
 }

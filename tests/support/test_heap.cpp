@@ -8,14 +8,8 @@
 #include <cstring>
 #include <limits>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define SIMULATION_BASE_TEST_HEAP_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define SIMULATION_BASE_TEST_HEAP_ASAN 1
-#endif
-#endif
-#if defined(SIMULATION_BASE_TEST_HEAP_ASAN)
+#include "checkers.hpp"
+#if defined(SIMULATION_BASE_TEST_ASAN)
 #include <sanitizer/asan_interface.h>
 #endif
 #if __has_include(<valgrind/memcheck.h>)
@@ -54,7 +48,7 @@ unsigned char* guardOf(void* block, std::size_t bytes) {
 /// Marks the guard inaccessible, or accessible again, where a memory checker
 /// is present, so that the checker reports an access to it as it happens.
 void setGuardAccess(unsigned char* guard, bool accessible) {
-#if defined(SIMULATION_BASE_TEST_HEAP_ASAN)
+#if defined(SIMULATION_BASE_TEST_ASAN)
     if (accessible) {
         ASAN_UNPOISON_MEMORY_REGION(guard, TestHeap::kGuardBytes);
     } else {

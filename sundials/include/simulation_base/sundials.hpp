@@ -18,6 +18,16 @@
 
 namespace simulation_base::sundials {
 
+namespace message_id {
+/// "simulation_base:sundials:NVector:Invalid": an N_Vector operation given a
+/// null vector, a vector of another kind or one without elements (reported
+/// on stderr, since SUNDIALS' operations cannot throw).
+SIMULATION_BASE_SUNDIALS_EXPORT extern const char* const kNVectorInvalid;
+/// "simulation_base:sundials:NVector:NullContext": a vector asked for
+/// without a SUNContext.
+SIMULATION_BASE_SUNDIALS_EXPORT extern const char* const kNVectorNullContext;
+}  // namespace message_id
+
 /// Destroys an N_Vector with N_VDestroy.
 struct NVectorDeleter {
     void operator()(N_Vector v) const noexcept { N_VDestroy(v); }
@@ -31,7 +41,8 @@ using UniqueNVector = std::unique_ptr<_generic_N_Vector, NVectorDeleter>;
 /// x, N_VDestroy leaves x alone. Its clones own new vectors.
 /// \pre x outlives the N_Vector and is neither resized, moved from nor
 ///      assigned to (which would move its elements) meanwhile.
-/// \throws std::invalid_argument when ctx is null.
+/// \throws vantor::MessageException with message_id::kNVectorNullContext when
+///         ctx is null.
 /// \throws std::bad_alloc the out-of-memory exception of vantor::bad_alloc()
 ///         when the heap has no block.
 /// \remark Cost: one heap request, for the N_Vector; the elements are not copied.
@@ -41,7 +52,7 @@ SIMULATION_BASE_SUNDIALS_EXPORT UniqueNVector wrap(FixedVector<double>& x, SUNCo
 /// for a null vector, a vector of another kind and one without elements
 /// (from N_VCloneEmpty).
 /// \pre none. Never throws. \remark Cost: constant time.
-SIMULATION_BASE_SUNDIALS_EXPORT FixedVector<double>* fixedVectorOf(N_Vector v) noexcept;
+SIMULATION_BASE_SUNDIALS_EXPORT FixedVector<double>* fixed_vector_of(N_Vector v) noexcept;
 
 }  // namespace simulation_base::sundials
 
