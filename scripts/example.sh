@@ -13,7 +13,7 @@
 # are left out, and the install must hold nothing of the Debian packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup-debian.sh build sundials
+scripts/setup-debian.sh build
 prefix="$PWD/install"
 configure_log=build/package-configure.log
 mkdir -p build

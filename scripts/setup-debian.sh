@@ -42,6 +42,9 @@ done
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 export DEBIAN_FRONTEND=noninteractive
+# Another install may be running (CI installs the later stages' packages in
+# the background): wait for its locks rather than fail.
+apt_get() { "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 updated=0
 for group in "${groups[@]}"; do
     declare -n packages="$group"
@@ -55,12 +58,12 @@ for group in "${groups[@]}"; do
     [ ${#missing[@]} -eq 0 ] && continue
     if [ "$updated" -eq 0 ]; then
         echo "setup-debian: updating the package lists"
-        "${sudo[@]}" apt-get update -qq
+        apt_get update -qq
         updated=1
     fi
     echo "setup-debian: $group: installing ${missing[*]}"
     start=$SECONDS
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
     echo "setup-debian: $group: done in $((SECONDS - start)) s"
 done
 
@@ -79,7 +82,7 @@ for group in "${groups[@]}"; do
     echo "setup-debian: sundials: unpacking libsundials-dev into $sundials_prefix"
     start=$SECONDS
     if [ "$updated" -eq 0 ]; then
-        "${sudo[@]}" apt-get update -qq
+        apt_get update -qq
     fi
     scratch=$(mktemp -d)
     chmod 755 "$scratch"

@@ -5,10 +5,19 @@
 # programs built and run (the tests labelled "sundials": SUNDIALS' vector
 # test program, its examples side by side with their copies on the
 # library's vector, the component's own suites, all of them under valgrind),
-# and again under ASan and UBSan. Last in CI, so that the other stages run
+# and again under ASan and UBSan; then the SUNDIALS example built against
+# the installed package. Last in CI, so that the other stages run
 # without SUNDIALS, as most users do.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-debian.sh test sundials
 cmake --workflow --preset sundials
 cmake --workflow --preset sundials-asan
+# The SUNDIALS example against the installed package, as a user's project
+# builds it: the component installed from the build above, the example
+# configured on its own and its cases run.
+prefix="$PWD/build/sundials-install"
+cmake --install build/sundials --prefix "$prefix" >/dev/null
+cmake -S examples -B build/sundials-example -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build build/sundials-example --target cvode_robertson_cells_example
+ctest --test-dir build/sundials-example -R cvode_robertson_cells_example --output-on-failure

@@ -14,6 +14,7 @@
 namespace simulation_base {
 
 using detail::inIeeeMode;
+using detail::inIeeeModeIf;
 using detail::reject;
 
 namespace {
@@ -23,6 +24,14 @@ namespace {
 double stepSign(double from, double to) { return to > from ? 1.0 : -1.0; }
 
 using Diagnosis = Tspan::Diagnosis;
+
+// Whether the modes could change a verdict on these n points: the points are
+// only compared, so only a subnormal one could (denormals-are-zero), and a
+// look at the bits of a few points costs less than reading the mode register
+// (bench_short_calls); longer spans always enter IEEE mode.
+bool modesCanMatter(const double* t, std::size_t n) {
+    return n > 8 || !detail::within<detail::Compared>(t, n);
+}
 
 // The points are checked in pieces that stay in the first-level cache: where
 // the constructor copies them, each piece is checked right after it is
@@ -86,13 +95,15 @@ Diagnosis firstFault(const double* source, double* copy, std::size_t n) {
 // them; a throw releases it.
 Tspan::Tspan(const FixedVector<double>& timePoints)
     : timePoints_(FixedVector<double>::for_overwrite(timePoints.size())) {
-    const Diagnosis fault = inIeeeMode(
-        [&] { return firstFault(timePoints.data(), timePoints_.data(), timePoints_.size()); });
+    const Diagnosis fault = inIeeeModeIf(modesCanMatter(timePoints.data(), timePoints.size()), [&] {
+        return firstFault(timePoints.data(), timePoints_.data(), timePoints_.size());
+    });
     if (!fault.valid()) reject(fault.identifier);
 }
 
 Tspan::Diagnosis Tspan::diagnose(const FixedVector<double>& timePoints) noexcept {
-    return inIeeeMode([&] { return firstFault(timePoints.data(), nullptr, timePoints.size()); });
+    return inIeeeModeIf(modesCanMatter(timePoints.data(), timePoints.size()),
+                        [&] { return firstFault(timePoints.data(), nullptr, timePoints.size()); });
 }
 
 // The storage comes first, so a failing heap is reported before any value is

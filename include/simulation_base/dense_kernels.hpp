@@ -12,7 +12,8 @@
 /// never change. Flush-to-zero, denormals-are-zero and the like (MXCSR FTZ/DAZ,
 /// FPCR FZ/DN, FPSCR NI), where the calling thread has them on, are off for
 /// the call and on again afterwards, so the bits are the default mode's; the
-/// check costs a read of the control register per call. A kernel raises the
+/// check costs a read of the control register per call, which short calls
+/// skip where their operands show that no mode can matter. A kernel raises the
 /// invalid flag, or traps where FE_INVALID is unmasked, only where its
 /// sequential definition does (a NaN compared in dvmax and dvnrminf, 0/0 and
 /// the like in the arithmetic); the flags raised stay raised.

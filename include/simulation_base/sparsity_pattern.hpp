@@ -47,9 +47,8 @@ constexpr bool isNegative(T value) noexcept {
 // Enabled when every type is a built-in integer and one of them is signed:
 // the calls that the overloads below take in place of the unsigned ones.
 template <class... T>
-using IfSignedDimension = std::enable_if_t<(std::is_integral<T>::value && ...) &&
-                                               (std::is_signed<T>::value || ...),
-                                           int>;
+using IfSignedDimension =
+    std::enable_if_t<(std::is_integral<T>::value && ...) && (std::is_signed<T>::value || ...), int>;
 
 // A dimension given as a signed integer, refused when negative: converted
 // to 64 bits unsigned, -1 would be a dimension of 2^64 - 1.
@@ -165,7 +164,9 @@ public:
     static Diagnosis diagnose(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& ir,
                               const FixedVector<std::int64_t>& jc) noexcept;
 
-    /// Copies ir and jc (ir first), then validates the copies.
+    /// Copies ir and jc, then validates the copies: both blocks are obtained
+    /// first (ir's, then jc's), and each piece of the copies is checked as
+    /// soon as it is copied.
     ///
     /// The first failing test throws vantor::MessageException with, in this order:
     /// \code{.unparsed}
@@ -391,7 +392,8 @@ pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const FixedVector<std
 #if defined(__clang__)
 #define SIMULATION_BASE_REFUSE_NEGATIVE(condition) \
     __attribute__((diagnose_if(condition, "simulation_base: a dimension is negative", "error")))
-_Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wgcc-compat\"")
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgcc-compat"
 #else
 #define SIMULATION_BASE_REFUSE_NEGATIVE(condition)
 #endif
@@ -404,10 +406,13 @@ _Pragma("clang diagnostic push") _Pragma("clang diagnostic ignored \"-Wgcc-compa
 /// values: without them `zero_pattern(-1, 2)` would silently build a
 /// 18446744073709551615-by-2 pattern. A negative constant is refused when
 /// the call is compiled with Clang, and when it runs with every compiler.
+///@{
+
+/// The function of the same name above, for dimensions given as built-in
+/// integers of which one is signed.
 /// \throws std::length_error ("simulation_base: negative dimension") when a
 ///         dimension is below zero; otherwise what the function above throws.
 /// \remark Cost: two comparisons, then the function above.
-///@{
 template <class M, class N, detail::IfSignedDimension<M, N> = 0>
 SparsityPattern zero_pattern(M m, N n)
     SIMULATION_BASE_REFUSE_NEGATIVE(detail::isNegative(m) || detail::isNegative(n)) {
@@ -431,7 +436,7 @@ SparsityPattern pattern_from_coordinates(M m, N n, const FixedVector<std::int64_
 ///@}
 
 #if defined(__clang__)
-_Pragma("clang diagnostic pop")
+#pragma clang diagnostic pop
 #endif
 #undef SIMULATION_BASE_REFUSE_NEGATIVE
 

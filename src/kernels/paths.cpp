@@ -53,11 +53,14 @@ CpuFeatures runningCpu() noexcept {
 // The functions of one path: each kernel body instantiated for the path's
 // vector type Vector and each scan, compiled with the path's target
 // attribute SIMULATION_BASE_PATH_TARGET (empty for portable). One definition
-// for all paths, so the paths cannot drift apart.
+// for all paths, so the paths cannot drift apart. (`parameters` and
+// `arguments` arrive in their parentheses, as the lists write them.)
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define SIMULATION_BASE_DEFINE_KERNEL(name, work, Result, parameters, arguments) \
     SIMULATION_BASE_PATH_TARGET Result name parameters { return body::name<Vector> arguments; }
 #define SIMULATION_BASE_DEFINE_SCAN(name, work, Result, parameters, arguments) \
     SIMULATION_BASE_PATH_TARGET Result name parameters { return scan::name arguments; }
+// NOLINTEND(bugprone-macro-parentheses)
 #define SIMULATION_BASE_DEFINE_PATH(path, VectorType, availability) \
     namespace path {                                                \
     using Vector = VectorType;                                      \
