@@ -38,7 +38,7 @@
 
 #include "dense_kernels_model.hpp"
 #include "fuzz_support.hpp"
-#include "kernel_paths.hpp"
+#include "kernel_rows.hpp"
 #include "simulation_base/dense_kernels.hpp"
 
 SIMULATION_BASE_FUZZ_SETUP
@@ -47,6 +47,12 @@ namespace {
 
 using simulation_base::FixedVector;
 using namespace simulation_base::fuzz;
+using simulation_base::kernels::Path;
+using simulation_base::testing::KernelRow;
+using simulation_base::testing::kKernelRows;
+using simulation_base::testing::NaNBits;
+using simulation_base::testing::Shape;
+namespace kernels = simulation_base::kernels;
 using model::bitsOf;
 using model::fromBits;
 using Values = std::vector<double>;
@@ -203,94 +209,113 @@ struct Operands {
     Values y;
 };
 
-// What each kernel must give, from the model, computed once per input.
-struct Expected {
-    Values divide, divideSelf, invert, power, absolute, maximum, maximumSelf, axpy, axpySelf;
-    double dot, dotSelf, norm2, normInf;
+// One row of kKernelRows with its scalar: a kernel that takes one runs with
+// both a and p.
+struct Case {
+    const KernelRow* row;
+    double scalar;
 };
 
-Expected expected(const Operands& in) {
-    const std::size_t n = in.x.size();
-    Expected e;
-    e.divide = in.y;
-    model::divide(in.x.data(), e.divide.data(), n);
-    e.divideSelf = in.x;
-    model::divide(e.divideSelf.data(), e.divideSelf.data(), n);
-    e.invert = in.x;
-    model::invert(e.invert.data(), n);
-    e.power = in.x;
-    model::power(e.power.data(), n, in.p);
-    e.absolute = in.x;
-    model::absolute(e.absolute.data(), n);
-    e.maximum = in.y;
-    model::maximum(in.x.data(), e.maximum.data(), n);
-    e.maximumSelf = in.x;
-    model::maximum(e.maximumSelf.data(), e.maximumSelf.data(), n);
-    e.axpy = in.y;
-    model::axpy(in.a, in.x.data(), e.axpy.data(), n);
-    e.axpySelf = in.x;
-    model::axpy(in.a, e.axpySelf.data(), e.axpySelf.data(), n);
-    e.dot = model::dot(in.x.data(), in.y.data(), n);
-    e.dotSelf = model::dot(in.x.data(), in.x.data(), n);
-    e.norm2 = model::norm2(in.x.data(), n);
-    e.normInf = model::normInf(in.x.data(), n);
-    return e;
+std::vector<Case> cases(const Operands& in) {
+    std::vector<Case> all;
+    for (const KernelRow& row : kKernelRows) {
+        all.push_back({&row, in.a});
+        if (row.takesScalar) all.push_back({&row, in.p});
+    }
+    return all;
 }
 
-// The exported kernels on vectors from the heap; none may request storage.
-void checkExported(const Operands& in, const Expected& e) {
-    namespace sb = simulation_base;
-    FuzzHeap& heap = FuzzHeap::instance();
-    const FixedVector<double> x = fixedVector(in.x);
-    {
-        FixedVector<double> y = fixedVector(in.y);
-        std::size_t requestsBefore = heap.requests();
-        sb::dvdiv(x, y);
-        expectElements(y.data(), e.divide, "dvdiv(x, y)");
-        check(heap.requests() == requestsBefore, "dvdiv requested storage");
-        y = fixedVector(in.y);
-        requestsBefore = heap.requests();
-        sb::dvmax(x, y);
-        check(heap.requests() == requestsBefore, "dvmax requested storage");
-        expectElements(y.data(), e.maximum, "dvmax(x, y)");
-        y = fixedVector(in.y);
-        requestsBefore = heap.requests();
-        sb::dvaxpy(in.a, x, y);
-        check(heap.requests() == requestsBefore, "dvaxpy requested storage");
-        expectAxpy(in.a, in.x, in.y, y.data(), e.axpy, "dvaxpy(a, x, y)");
-        y = fixedVector(in.y);
-        requestsBefore = heap.requests();
-        expectDot(sb::dvdot(x, y), e.dot, x.data(), y.data(), x.size(), "dvdot(x, y)");
-        expectDot(sb::dvdot(x, x), e.dotSelf, x.data(), x.data(), x.size(), "dvdot(x, x)");
-        expectDot(sb::dvnrm2(x), e.norm2, x.data(), x.data(), x.size(), "dvnrm2(x)");
-        expectBits(sb::dvnrminf(x), e.normInf, "dvnrminf(x)");
-        check(heap.requests() == requestsBefore, "a reduction requested storage");
-        expectUnchanged(y, in.y, "y, an input operand of the reductions");
-    }
-    expectUnchanged(x, in.x, "x, the input operand");
+// What one case must give, from the model: on (x, y) the written operand or
+// the reduction's value, and on (x, x) where the kernel reads two operands.
+// Computed once per input.
+struct Expected {
+    Values elements, elementsSelf;
+    double value = 0.0, valueSelf = 0.0;
+};
 
-    // The in-place kernels, and the two-operand ones with x as both operands:
-    // each runs on a fresh copy of x and returns it.
-    const auto inPlace = [&](const char* what, auto kernel) {
-        FixedVector<double> v = fixedVector(in.x);
-        const std::size_t requestsBefore = heap.requests();
-        kernel(v);
-        check(heap.requests() == requestsBefore, std::string(what) + " requested storage");
-        return v;
-    };
-    const auto dvinv = [](FixedVector<double>& v) { sb::dvinv(v); };
-    const auto dvpow = [&](FixedVector<double>& v) { sb::dvpow(v, in.p); };
-    const auto dvabs = [](FixedVector<double>& v) { sb::dvabs(v); };
-    const auto dvdivSelf = [](FixedVector<double>& v) { sb::dvdiv(v, v); };
-    const auto dvmaxSelf = [](FixedVector<double>& v) { sb::dvmax(v, v); };
-    const auto dvaxpySelf = [&](FixedVector<double>& v) { sb::dvaxpy(in.a, v, v); };
-    expectElements(inPlace("dvinv", dvinv).data(), e.invert, "dvinv(x)");
-    expectElements(inPlace("dvpow", dvpow).data(), e.power, "dvpow(x, p)");
-    expectElements(inPlace("dvabs", dvabs).data(), e.absolute, "dvabs(x)");
-    expectElements(inPlace("dvdiv", dvdivSelf).data(), e.divideSelf, "dvdiv(x, x)");
-    expectElements(inPlace("dvmax", dvmaxSelf).data(), e.maximumSelf, "dvmax(x, x)");
-    expectAxpy(in.a, in.x, in.x, inPlace("dvaxpy", dvaxpySelf).data(), e.axpySelf,
-               "dvaxpy(a, x, x)");
+// Runs `call(x, y, n)` on copies of the operands as `row` reads them: y
+// written (x's copy for a kernel of one operand), or x as both with `self`.
+template <class Call>
+void apply(const KernelRow& row, const Operands& in, bool self, Expected& e, Call call) {
+    const std::size_t n = in.x.size();
+    Values& out = self ? e.elementsSelf : e.elements;
+    if (row.shape == Shape::reduction) {
+        Values x = in.x;
+        Values y = self ? in.x : in.y;
+        (self ? e.valueSelf : e.value) = call(x.data(), y.data(), n);
+        return;
+    }
+    Values x = in.x;
+    out = row.shape == Shape::inPlace || self ? in.x : in.y;
+    call(self ? out.data() : x.data(), out.data(), n);
+}
+
+std::vector<Expected> expected(const Operands& in, const std::vector<Case>& all) {
+    std::vector<Expected> wanted;
+    for (const Case& c : all) {
+        const KernelRow& row = *c.row;
+        Expected e;
+        const auto model = [&](const double* x, double* y, std::size_t n) {
+            return row.model(c.scalar, x, y, n);
+        };
+        apply(row, in, false, e, model);
+        if (row.readsY) apply(row, in, true, e, model);
+        wanted.push_back(e);
+    }
+    return wanted;
+}
+
+// A row's result against the model's, by the row's NaN rules.
+void expectRow(const Case& c, const Operands& in, bool self, const Expected& e, const double* got,
+               double value, const std::string& what) {
+    const KernelRow& row = *c.row;
+    const Values& y0 = self || row.shape == Shape::inPlace ? in.x : in.y;
+    if (row.shape == Shape::reduction) {
+        const double want = self ? e.valueSelf : e.value;
+        const Values& y = row.readsY ? y0 : in.x;
+        if (row.nanBits == NaNBits::dot) {
+            expectDot(value, want, in.x.data(), y.data(), in.x.size(), what);
+        } else {
+            expectBits(value, want, what);
+        }
+        return;
+    }
+    const Values& want = self ? e.elementsSelf : e.elements;
+    if (row.nanBits == NaNBits::axpy) {
+        expectAxpy(c.scalar, in.x, y0, got, want, what);
+    } else {
+        expectElements(got, want, what);
+    }
+}
+
+// The exported kernels on vectors from the heap; none may request storage,
+// nor write an operand it only reads.
+void checkExported(const Operands& in, const std::vector<Case>& all,
+                   const std::vector<Expected>& wanted) {
+    FuzzHeap& heap = FuzzHeap::instance();
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const KernelRow& row = *all[k].row;
+        const double scalar = all[k].scalar;
+        for (bool self : {false, true}) {
+            if (self && !row.readsY) continue;
+            const std::string what = std::string(row.name) + (self ? "(x, x)" : "(x, y)");
+            FixedVector<double> x = fixedVector(in.x);
+            FixedVector<double> y = fixedVector(row.shape == Shape::inPlace ? in.x
+                                                : self                      ? Values{}
+                                                                            : in.y);
+            FixedVector<double>& written = self ? x : y;
+            const std::size_t requestsBefore = heap.requests();
+            const double value = row.entry(scalar, x, written);
+            check(heap.requests() == requestsBefore, what + " requested storage");
+            expectRow(all[k], in, self, wanted[k], written.data(), value, what);
+            if (row.shape == Shape::reduction) {
+                expectUnchanged(x, in.x, what + ", x, an input operand");
+                if (!self) expectUnchanged(y, in.y, what + ", y, an input operand");
+            } else if (row.shape == Shape::twoOperands && !self) {
+                expectUnchanged(x, in.x, what + ", x, the input operand");
+            }
+        }
+    }
 }
 
 // The two-operand kernels on operands of two lengths: each is refused with
@@ -339,67 +364,37 @@ private:
 };
 
 // One internal path on arrays that end where the operands end.
-void checkPath(const KernelPath& path, const Operands& in, const Expected& e, bool shifted) {
+void checkPath(const kernels::Path& path, const Operands& in, const std::vector<Case>& all,
+               const std::vector<Expected>& wanted, bool shifted) {
     const std::string name = std::string(path.name) + (shifted ? " (shifted) " : " ");
     const std::size_t n = in.x.size();
-    Placed x(in.x, shifted);
-    Placed y(in.y, shifted);
-    const auto copyOf = [&](const Values& values) { return Placed(values, shifted); };
-    {
-        Placed v = copyOf(in.y);
-        path.divide(x.data(), v.data(), n);
-        expectElements(v.data(), e.divide, name + "divide(x, y)");
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        const KernelRow& row = *all[k].row;
+        const double scalar = all[k].scalar;
+        for (bool self : {false, true}) {
+            if (self && !row.readsY) continue;
+            const std::string what = name + row.name + (self ? "(x, x)" : "(x, y)");
+            Placed x(in.x, shifted);
+            Placed y(row.shape == Shape::inPlace || self ? in.x : in.y, shifted);
+            const double value = row.path(path, scalar, self ? y.data() : x.data(), y.data(), n);
+            expectRow(all[k], in, self, wanted[k], y.data(), value, what);
+            expectElements(x.data(), in.x, what + ", x, an input operand");
+            if (row.shape == Shape::reduction) {
+                expectElements(y.data(), self ? in.x : in.y, what + ", y, an input operand");
+            }
+        }
     }
-    {
-        Placed v = copyOf(in.x);
-        path.divide(v.data(), v.data(), n);
-        expectElements(v.data(), e.divideSelf, name + "divide(x, x)");
-    }
-    {
-        Placed v = copyOf(in.x);
-        path.invert(v.data(), n);
-        expectElements(v.data(), e.invert, name + "invert");
-    }
-    {
-        Placed v = copyOf(in.x);
-        path.power(v.data(), n, in.p);
-        expectElements(v.data(), e.power, name + "power");
-    }
-    {
-        Placed v = copyOf(in.x);
-        path.absolute(v.data(), n);
-        expectElements(v.data(), e.absolute, name + "absolute");
-    }
-    {
-        Placed v = copyOf(in.y);
-        path.maximum(x.data(), v.data(), n);
-        expectElements(v.data(), e.maximum, name + "maximum(x, y)");
-    }
-    {
-        Placed v = copyOf(in.x);
-        path.maximum(v.data(), v.data(), n);
-        expectElements(v.data(), e.maximumSelf, name + "maximum(x, x)");
-    }
-    {
-        Placed v = copyOf(in.y);
-        path.axpy(in.a, x.data(), v.data(), n);
-        expectAxpy(in.a, in.x, in.y, v.data(), e.axpy, name + "axpy(a, x, y)");
-    }
-    {
-        Placed v = copyOf(in.x);
-        path.axpy(in.a, v.data(), v.data(), n);
-        expectAxpy(in.a, in.x, in.x, v.data(), e.axpySelf, name + "axpy(a, x, x)");
-    }
-    expectDot(path.dot(x.data(), y.data(), n), e.dot, x.data(), y.data(), n, name + "dot(x, y)");
-    expectDot(path.dot(x.data(), x.data(), n), e.dotSelf, x.data(), x.data(), n,
-              name + "dot(x, x)");
-    expectBits(path.normInf(x.data(), n), e.normInf, name + "normInf");
-    expectElements(x.data(), in.x, name + "x, an input operand");
-    expectElements(y.data(), in.y, name + "y, an input operand of dot");
 }
 
-const std::vector<KernelPath>& paths() {
-    static const std::vector<KernelPath> all = internalKernelPaths();
+// The paths this CPU can run.
+const std::vector<const kernels::Path*>& paths() {
+    static const std::vector<const kernels::Path*> all = [] {
+        std::vector<const kernels::Path*> available;
+        for (const kernels::Path& path : kernels::kPaths) {
+            if (path.available()) available.push_back(&path);
+        }
+        return available;
+    }();
     return all;
 }
 
@@ -434,9 +429,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // rounding mode; the fuzzer's own code runs in the default one.
     check(std::fesetround(kRoundingModes[mode & 7u]) == 0, "rounding mode not set");
     {
-        const Expected e = expected(operands);
-        checkExported(operands, e);
-        for (const KernelPath& path : paths()) checkPath(path, operands, e, shifted);
+        const std::vector<Case> all = cases(operands);
+        const std::vector<Expected> e = expected(operands, all);
+        checkExported(operands, all, e);
+        for (const kernels::Path* path : paths()) checkPath(*path, operands, all, e, shifted);
         if (mismatch) checkMismatch(operands, other);
     }
     check(FuzzHeap::instance().outstanding() == 0, "storage left outstanding after the input");

@@ -30,12 +30,7 @@ using simulation_base::testing::fromBits;
 using simulation_base::testing::allPaths;
 using simulation_base::testing::hex;
 using simulation_base::testing::sameBits;
-using simulation_base::testing::seqAbs;
-using simulation_base::testing::seqAxpy;
-using simulation_base::testing::seqDiv;
 using simulation_base::testing::seqDot;
-using simulation_base::testing::seqInv;
-using simulation_base::testing::seqMax;
 using simulation_base::testing::seqNrminf;
 using simulation_base::testing::seqPow;
 
@@ -45,6 +40,10 @@ namespace id = simulation_base::message_id;
 
 using Vec = FixedVector<double>;
 using Path = simulation_base::testing::KernelPath;
+using simulation_base::testing::KernelRow;
+using simulation_base::testing::kKernelRows;
+using simulation_base::testing::NaNBits;
+using simulation_base::testing::Shape;
 
 // --- Where two NaNs meet. ---
 // IEEE 754 leaves open which NaN x + y or x * y returns when both operands are
@@ -176,63 +175,48 @@ void forEachOperandPair(Check check) {
 
 // --- Element-wise kernels and the infinity norm, per path. ---
 
+// A row's result against its definition's, by the NaN rules of the row.
+::testing::AssertionResult sameRowBits(const KernelRow& row, double a, const Vec& x, const Vec& y0,
+                                       const Vec& got, const Vec& want) {
+    return row.nanBits == NaNBits::axpy ? sameAxpyBits(a, x, y0, got, want) : sameBits(got, want);
+}
+
+// Every kernel with a version per path, on operands x and y (for a kernel of
+// one operand, x is the one it works on).
 TEST_P(DenseKernelPath, ElementWiseKernelsMatchSequentialDefinition) {
     const Path& path = GetParam();
     forEachOperandPair([&](const Vec& x, const Vec& y) {
         const double a = x.empty() ? 0.1 : x[0];
-        Vec got = y;
-        Vec want = y;
-        path.div(x, got);
-        seqDiv(x, want);
-        EXPECT_TRUE(sameBits(got, want)) << "dvdiv";
-
-        got = x;
-        want = x;
-        path.inv(got);
-        seqInv(want);
-        EXPECT_TRUE(sameBits(got, want)) << "dvinv";
-
-        got = x;
-        want = x;
-        path.abs(got);
-        seqAbs(want);
-        EXPECT_TRUE(sameBits(got, want)) << "dvabs";
-
-        got = y;
-        want = y;
-        path.max(x, got);
-        seqMax(x, want);
-        EXPECT_TRUE(sameBits(got, want)) << "dvmax";
-
-        got = y;
-        want = y;
-        path.axpy(a, x, got);
-        seqAxpy(a, x, want);
-        EXPECT_TRUE(sameAxpyBits(a, x, y, got, want)) << "dvaxpy";
-
-        EXPECT_TRUE(sameBits(path.nrminf(x), seqNrminf(x))) << "dvnrminf";
+        for (const KernelRow& row : kKernelRows) {
+            if (!row.perPath) continue;
+            if (row.shape == Shape::reduction) {
+                Vec yGot = y;
+                const double want = row.model(a, x.data(), yGot.data(), x.size());
+                EXPECT_TRUE(sameBits(path.run(row, a, x, yGot), want)) << row.name;
+                EXPECT_TRUE(sameBits(yGot, y)) << row.name << " wrote y";
+                continue;
+            }
+            const Vec& y0 = row.shape == Shape::inPlace ? x : y;
+            Vec got = y0;
+            Vec want = y0;
+            path.run(row, a, x, got);
+            row.model(a, x.data(), want.data(), want.size());
+            EXPECT_TRUE(sameRowBits(row, a, x, y0, got, want)) << row.name;
+        }
     });
 }
 
 TEST_P(DenseKernelPath, OneVectorAsBothOperands) {
     const Path& path = GetParam();
     forEachOperandPair([&](const Vec& x, const Vec&) {
-        Vec got = x;
-        Vec want = x;
-        path.div(got, got);
-        seqDiv(want, want);
-        EXPECT_TRUE(sameBits(got, want)) << "dvdiv";
-
-        got = x;
-        want = x;
-        path.max(got, got);
-        EXPECT_TRUE(sameBits(got, want)) << "dvmax";
-
-        got = x;
-        want = x;
-        path.axpy(-0.75, got, got);
-        seqAxpy(-0.75, want, want);
-        EXPECT_TRUE(sameAxpyBits(-0.75, x, x, got, want)) << "dvaxpy";
+        for (const KernelRow& row : kKernelRows) {
+            if (!row.perPath || row.shape != Shape::twoOperands) continue;
+            Vec got = x;
+            Vec want = x;
+            path.run(row, -0.75, got, got);
+            row.model(-0.75, want.data(), want.data(), want.size());
+            EXPECT_TRUE(sameRowBits(row, -0.75, x, x, got, want)) << row.name;
+        }
     });
 }
 
@@ -349,12 +333,14 @@ TEST_P(DenseKernelPath, DocumentedAbsoluteValueAndInfinityNormCases) {
 TEST_P(DenseKernelPath, EmptyOperandsReadNothing) {
     const Path& path = GetParam();
     Vec empty(0, 0.0);
-    path.div(empty, empty);
-    path.inv(empty);
-    path.abs(empty);
-    path.max(empty, empty);
-    path.axpy(2.0, empty, empty);
-    EXPECT_TRUE(sameBits(path.nrminf(empty), 0.0));
+    for (const KernelRow& row : kKernelRows) {
+        if (!row.perPath) continue;
+        SCOPED_TRACE(row.name);
+        const double result = path.run(row, 2.0, empty, empty);
+        if (row.shape == Shape::reduction) {
+            EXPECT_TRUE(sameBits(result, 0.0));
+        }
+    }
 }
 
 // --- The same bits on every CPU. ---
@@ -446,12 +432,9 @@ Vec identityVector(Mix mix, std::size_t n, SplitMix64& rng) {
     return v;
 }
 
-struct KernelDigests {
-    std::uint64_t div, inv, abs, max, axpy, dot, nrm2, nrminf;
-};
-
-KernelDigests identityDigests(const Path& path) {
-    Digest div, inv, abs, max, axpy, dot, nrm2, nrminf;
+// One digest per row of kKernelRows (0 for dvpow, whose bits follow pow).
+std::vector<Digest> identityDigests(const Path& path) {
+    std::vector<Digest> digests(std::size(kKernelRows));
     SplitMix64 rng(0x5EED0F0B175);
     for (Mix mix : {Mix::ordinary, Mix::wideRange, Mix::special, Mix::cancelling}) {
         for (std::size_t n :
@@ -459,28 +442,20 @@ KernelDigests identityDigests(const Path& path) {
             const Vec x = identityVector(mix, n, rng);
             const Vec y = mix == Mix::cancelling ? Vec(n, 1.0) : identityVector(mix, n, rng);
             const double a = identityValue(mix == Mix::cancelling ? Mix::ordinary : mix, 0, rng);
-            Vec r = y;
-            path.div(x, r);
-            div.add(r);
-            r = x;
-            path.inv(r);
-            inv.add(r);
-            r = x;
-            path.abs(r);
-            abs.add(r);
-            r = y;
-            path.max(x, r);
-            max.add(r);
-            r = y;
-            path.axpy(a, x, r);
-            axpy.add(r);
-            dot.add(simulation_base::dvdot(x, y));
-            nrm2.add(simulation_base::dvnrm2(x));
-            nrminf.add(path.nrminf(x));
+            for (std::size_t k = 0; k < std::size(kKernelRows); ++k) {
+                const KernelRow& row = kKernelRows[k];
+                if (row.digest == 0) continue;
+                Vec r = row.shape == Shape::inPlace ? x : y;
+                const double result = path.run(row, a, x, r);
+                if (row.shape == Shape::reduction) {
+                    digests[k].add(result);
+                } else {
+                    digests[k].add(r);
+                }
+            }
         }
     }
-    return {div.value(),  inv.value(), abs.value(),  max.value(),
-            axpy.value(), dot.value(), nrm2.value(), nrminf.value()};
+    return digests;
 }
 
 TEST_P(DenseKernelPath, SameBitsOnEveryCpu) {
@@ -493,28 +468,12 @@ TEST_P(DenseKernelPath, SameBitsOnEveryCpu) {
     ASSERT_EQ(bits(smallestNormal * 0.5), 0x0008000000000000u) << "results flushed to zero";
     ASSERT_EQ(bits(smallestSubnormal * 1.0), 1u) << "subnormal operands read as zero";
 
-    const KernelDigests want = {
-        0xCE5ADA8E8750C54C,  // dvdiv
-        0x9987D0AA1E446715,  // dvinv
-        0x83547EA28B321115,  // dvabs
-        0x70775349B88444F6,  // dvmax
-        0x8F619530C2100A4E,  // dvaxpy
-        0xAED2DE1F73AFE1AA,  // dvdot
-        0xD02E06E9048C803E,  // dvnrm2
-        0x1CF70FF3985247E3,  // dvnrminf
-    };
-    const KernelDigests got = identityDigests(GetParam());
-    const struct {
-        const char* kernel;
-        std::uint64_t got, want;
-    } rows[] = {
-        {"dvdiv", got.div, want.div},    {"dvinv", got.inv, want.inv},
-        {"dvabs", got.abs, want.abs},    {"dvmax", got.max, want.max},
-        {"dvaxpy", got.axpy, want.axpy}, {"dvdot", got.dot, want.dot},
-        {"dvnrm2", got.nrm2, want.nrm2}, {"dvnrminf", got.nrminf, want.nrminf},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(row.got, row.want) << row.kernel << ": digest 0x" << std::hex << row.got;
+    const std::vector<Digest> got = identityDigests(GetParam());
+    for (std::size_t k = 0; k < std::size(kKernelRows); ++k) {
+        const KernelRow& row = kKernelRows[k];
+        if (row.digest == 0) continue;
+        EXPECT_EQ(got[k].value(), row.digest)
+            << row.name << ": digest 0x" << std::hex << got[k].value();
     }
 }
 

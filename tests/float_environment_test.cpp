@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -126,121 +127,65 @@ void onPath(const KernelPath& path, Call call) {
     }
 }
 
+// One row of kKernelRows with its scalar: kernels that take one run with
+// 3 and 0.5 and with x's first element (0.5 for an empty x); the others
+// ignore it.
 struct KernelRow {
-    const char* name;
-    bool nanBitsExact;  // NaN operands give the definition's very NaN bits
-    bool compares;      // the definition compares operands: a NaN among them raises invalid
-    Vec (*run)(const KernelPath& path, const Vec& x, const Vec& y);
-    Vec (*definition)(const Vec& x, const Vec& y);
+    const sb::testing::KernelRow* kernel;
+    std::string name;
+    std::optional<double> scalar;  // none: x's first element
+    bool nanBitsExact;             // NaN operands give the definition's very NaN bits
+    bool compares;  // the definition compares operands: a NaN among them raises invalid
+
+    double a(const Vec& x) const { return scalar ? *scalar : x.empty() ? 0.5 : x[0]; }
+    // The written operand, or the reduction's value as one element.
+    template <class Call>
+    Vec call(const Vec& x, const Vec& y, Call call) const {
+        if (kernel->shape == sb::testing::Shape::reduction) {
+            Vec unwritten = y;
+            return Vec(1, call(x, unwritten));
+        }
+        Vec r = kernel->shape == sb::testing::Shape::inPlace ? x : y;
+        call(x, r);
+        return r;
+    }
+    Vec run(const KernelPath& path, const Vec& x, const Vec& y) const {
+        return call(x, y, [&](const Vec& in, Vec& out) {
+            double s = 0.0;
+            onPath(path, [&] { s = path.run(*kernel, a(x), in, out); });
+            return s;
+        });
+    }
+    Vec definition(const Vec& x, const Vec& y) const {
+        return call(x, y, [&](const Vec& in, Vec& out) {
+            const std::size_t n =
+                kernel->shape == sb::testing::Shape::inPlace ? out.size() : in.size();
+            return kernel->model(a(x), in.data(), out.data(), n);
+        });
+    }
 };
 
-Vec one(double v) { return Vec(1, v); }
-
-// x[i] = pow(x[i], p) on the path, and by the definition.
-Vec runPow(const KernelPath& path, const Vec& x, double p) {
-    Vec r = x;
-    onPath(path,
-           [&] { path.raw ? sb::kernels::common::power(r.data(), r.size(), p) : sb::dvpow(r, p); });
-    return r;
+// Where two NaNs meet in a sum or product, which one comes out is open
+// (dense_kernels_test.cpp covers that); the rows that promise no NaN bits
+// get NaN-free operands.
+std::vector<KernelRow> kernelRows() {
+    std::vector<KernelRow> rows;
+    for (const sb::testing::KernelRow& k : sb::testing::kKernelRows) {
+        const bool exact = k.nanBits == sb::testing::NaNBits::exact;
+        if (!k.takesScalar) {
+            rows.push_back({&k, k.name, 0.0, exact, k.compares});
+            continue;
+        }
+        rows.push_back({&k, std::string(k.name) + " a = x[0]", std::nullopt, exact, k.compares});
+        for (double scalar : {3.0, 0.5}) {
+            rows.push_back({&k, std::string(k.name) + " a = " + std::to_string(scalar), scalar,
+                            exact, k.compares});
+        }
+    }
+    return rows;
 }
-Vec definePow(const Vec& x, double p) {
-    Vec r = x;
-    sb::testing::seqPow(r, p);
-    return r;
-}
 
-const KernelRow kKernels[] = {
-    {"dvdiv", true, false,
-     [](const KernelPath& p, const Vec& x, const Vec& y) {
-         Vec r = y;
-         onPath(p, [&] { p.div(x, r); });
-         return r;
-     },
-     [](const Vec& x, const Vec& y) {
-         Vec r = y;
-         sb::testing::seqDiv(x, r);
-         return r;
-     }},
-    {"dvinv", true, false,
-     [](const KernelPath& p, const Vec& x, const Vec&) {
-         Vec r = x;
-         onPath(p, [&] { p.inv(r); });
-         return r;
-     },
-     [](const Vec& x, const Vec&) {
-         Vec r = x;
-         sb::testing::seqInv(r);
-         return r;
-     }},
-    {"dvpow p = 3", true, false,
-     [](const KernelPath& p, const Vec& x, const Vec&) { return runPow(p, x, 3.0); },
-     [](const Vec& x, const Vec&) { return definePow(x, 3.0); }},
-    {"dvpow p = 0.5", true, false,
-     [](const KernelPath& p, const Vec& x, const Vec&) { return runPow(p, x, 0.5); },
-     [](const Vec& x, const Vec&) { return definePow(x, 0.5); }},
-    {"dvabs", true, false,
-     [](const KernelPath& p, const Vec& x, const Vec&) {
-         Vec r = x;
-         onPath(p, [&] { p.abs(r); });
-         return r;
-     },
-     [](const Vec& x, const Vec&) {
-         Vec r = x;
-         sb::testing::seqAbs(r);
-         return r;
-     }},
-    {"dvmax", true, true,
-     [](const KernelPath& p, const Vec& x, const Vec& y) {
-         Vec r = y;
-         onPath(p, [&] { p.max(x, r); });
-         return r;
-     },
-     [](const Vec& x, const Vec& y) {
-         Vec r = y;
-         sb::testing::seqMax(x, r);
-         return r;
-     }},
-    // Where two NaNs meet in a sum or product, which one comes out is open
-    // (dense_kernels_test.cpp covers that); these rows get NaN-free operands.
-    {"dvaxpy", false, false,
-     [](const KernelPath& p, const Vec& x, const Vec& y) {
-         Vec r = y;
-         const double a = x.empty() ? 0.5 : x[0];
-         onPath(p, [&] { p.axpy(a, x, r); });
-         return r;
-     },
-     [](const Vec& x, const Vec& y) {
-         Vec r = y;
-         sb::testing::seqAxpy(x.empty() ? 0.5 : x[0], x, r);
-         return r;
-     }},
-    {"dvdot", false, false,
-     [](const KernelPath& p, const Vec& x, const Vec& y) {
-         double s = 0.0;
-         onPath(p, [&] {
-             s = p.raw ? sb::kernels::common::dot(x.data(), y.data(), y.size()) : sb::dvdot(x, y);
-         });
-         return one(s);
-     },
-     [](const Vec& x, const Vec& y) { return one(sb::testing::seqDot(x, y)); }},
-    {"dvnrm2", false, false,
-     [](const KernelPath& p, const Vec& x, const Vec&) {
-         double s = 0.0;
-         onPath(p, [&] {
-             s = p.raw ? std::sqrt(sb::kernels::common::dot(x.data(), x.data(), x.size()))
-                       : sb::dvnrm2(x);
-         });
-         return one(s);
-     },
-     [](const Vec& x, const Vec&) { return one(std::sqrt(sb::testing::seqDot(x, x))); }},
-    {"dvnrminf", true, true,
-     [](const KernelPath& p, const Vec& x, const Vec&) {
-         double m = 0.0;
-         onPath(p, [&] { m = p.nrminf(x); });
-         return one(m);
-     },
-     [](const Vec& x, const Vec&) { return one(sb::testing::seqNrminf(x)); }},
-};
+const std::vector<KernelRow> kKernels = kernelRows();
 
 class KernelEnvironment : public ::testing::TestWithParam<KernelPath> {
 protected:

@@ -18,6 +18,7 @@
 
 #include "cpu_features.hpp"
 #include "dense_kernels_model.hpp"
+#include "kernel_rows.hpp"
 #include "kernels/paths.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "test_values.hpp"
@@ -83,6 +84,11 @@ struct KernelPath {
     const simulation_base::kernels::Path* raw;  // nullptr: the exported entry points
 
     bool available() const { return raw == nullptr || raw->available(); }
+    // One kernel of kKernelRows on this path, called as the row says.
+    double run(const KernelRow& row, double a, const Vec& x, Vec& y) const {
+        const std::size_t n = row.shape == Shape::inPlace ? y.size() : x.size();
+        return raw ? row.path(*raw, a, x.data(), y.data(), n) : row.entry(a, x, y);
+    }
     void div(const Vec& x, Vec& y) const {
         raw ? raw->divide(x.data(), y.data(), x.size()) : simulation_base::dvdiv(x, y);
     }
