@@ -23,19 +23,11 @@
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 #include "vantor/aligned_heap.hpp"
 
 namespace {
-
-using simulation_base::testing::contents;
-using simulation_base::testing::indices;
-
-using simulation_base::aligned_allocator;
-using simulation_base::FixedVector;
-using simulation_base::SparsityPattern;
-using simulation_base::Tspan;
-namespace id = simulation_base::message_id;
 
 constexpr int kThreads = 4;
 constexpr int kRounds = 200;

@@ -38,16 +38,11 @@
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_names.hpp"
 
 namespace {
 
 namespace k = simulation_base::kernels;
-namespace sb = simulation_base;
-using sb::testing::CpuFacts;
-using sb::testing::cpuRunsPath;
-using sb::testing::readCpuFacts;
-using sb::testing::sameBits;
-using Vec = sb::FixedVector<double>;
 
 TEST(CpuPaths, TheLibrarysCpuTestAgreesWithCpuid) {
     const CpuFacts facts = readCpuFacts();

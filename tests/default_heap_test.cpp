@@ -43,6 +43,7 @@
 #include "expectations.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
+#include "test_names.hpp"
 #include "vantor/aligned_heap.hpp"
 
 namespace {
@@ -103,8 +104,6 @@ extern "C" __attribute__((visibility("default"))) void* mmap(void* address, std:
 
 namespace {
 
-using simulation_base::FixedVector;
-
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kBig = 39 * kMiB;  // four fit in the 160 MiB budget, five do not
 
@@ -134,7 +133,6 @@ bool cacheExpected() {
 
 // valgrind replaces the C library's allocation functions, this program's
 // counting one included.
-using simulation_base::testing::underValgrind;
 
 #define REQUIRE_KNOWN_SETTING()                                                                   \
     if (setting() == Setting::unknown) GTEST_SKIP() << "run through ctest, which sets the cache"; \

@@ -19,31 +19,12 @@
 #include "kernel_definitions.hpp"
 #include "kernels/paths.hpp"
 #include "simulation_base/dense_kernels.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 
 namespace {
 
-using simulation_base::testing::bits;
-using simulation_base::testing::doubles;
-using simulation_base::testing::fromBits;
-
-using simulation_base::testing::allPaths;
-using simulation_base::testing::hex;
-using simulation_base::testing::sameBits;
-using simulation_base::testing::seqDot;
-using simulation_base::testing::seqNrminf;
-using simulation_base::testing::seqPow;
-
-using simulation_base::FixedVector;
-using simulation_base::testing::TestHeap;
-namespace id = simulation_base::message_id;
-
-using Vec = FixedVector<double>;
 using Path = simulation_base::testing::KernelPath;
-using simulation_base::testing::KernelRow;
-using simulation_base::testing::kKernelRows;
-using simulation_base::testing::NaNBits;
-using simulation_base::testing::Shape;
 
 // --- Where two NaNs meet. ---
 // IEEE 754 leaves open which NaN x + y or x * y returns when both operands are

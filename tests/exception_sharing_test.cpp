@@ -14,6 +14,7 @@
 
 #include "simulation_base/tspan.hpp"
 #include "test_heap.hpp"
+#include "test_names.hpp"
 
 namespace {
 

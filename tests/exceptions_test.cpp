@@ -13,15 +13,11 @@
 #include "expectations.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/message_identifiers.hpp"
+#include "test_names.hpp"
 #include "vantor/aligned_heap.hpp"
 #include "vantor/message_exception.hpp"
 
 namespace {
-
-using vantor::AttributedException;
-using vantor::Exception;
-using vantor::MessageException;
-namespace id = simulation_base::message_id;
 
 TEST(MessageException, ClassChainAndCopyContract) {
     static_assert(std::is_base_of_v<std::exception, Exception>);

@@ -21,19 +21,11 @@
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 
 namespace {
 
-using simulation_base::testing::bits;
-using simulation_base::testing::doubles;
-using simulation_base::testing::indices;
-
-using simulation_base::FixedVector;
-using simulation_base::SparsityPattern;
-using simulation_base::Tspan;
-using simulation_base::testing::sweepHeapFailures;
-using simulation_base::testing::TestHeap;
 using Words = std::vector<std::uint64_t>;
 
 Words wordsOf(const FixedVector<double>& v) {

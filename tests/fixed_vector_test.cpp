@@ -17,17 +17,11 @@
 #include "checkers.hpp"
 #include "expectations.hpp"
 #include "simulation_base/fixed_vector.hpp"
+#include "test_names.hpp"
 
 namespace {
 
-using simulation_base::aligned_allocator;
-using simulation_base::FixedVector;
-using simulation_base::testing::HeapEvent;
-using simulation_base::testing::TestHeap;
-
 constexpr std::size_t kSizeMax = std::numeric_limits<std::size_t>::max();
-
-std::vector<double> contents(const FixedVector<double>& v) { return {v.begin(), v.end()}; }
 
 FixedVector<double> iota(std::size_t n, double start) {
     FixedVector<double> v(n, 0.0);
@@ -473,7 +467,8 @@ TEST(TestHeapGuard, AWriteOnePastTheEndFailsTheTest) {
         },
         "use-after-poison");
 #else
-    if (simulation_base::testing::underValgrind()) GTEST_SKIP() << "memcheck reports the write itself";
+    if (simulation_base::testing::underValgrind())
+        GTEST_SKIP() << "memcheck reports the write itself";
     EXPECT_NONFATAL_FAILURE(
         {
             TestHeap heap;

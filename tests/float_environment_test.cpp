@@ -28,22 +28,10 @@
 #include "kernels/paths.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 
 namespace {
-
-namespace sb = simulation_base;
-namespace id = simulation_base::message_id;
-using sb::Tspan;
-using sb::testing::bits;
-using sb::testing::fromBits;
-using sb::testing::KernelPath;
-using sb::testing::NonIeeeModes;
-using sb::testing::RoundingMode;
-using sb::testing::sameBits;
-using sb::testing::settled;
-using sb::testing::TrappingInvalid;
-using Vec = sb::FixedVector<double>;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -130,7 +118,7 @@ void onPath(const KernelPath& path, Call call) {
 // One row of kKernelRows with its scalar: kernels that take one run with
 // 3 and 0.5 and with x's first element (0.5 for an empty x); the others
 // ignore it.
-struct KernelRow {
+struct KernelCase {
     const sb::testing::KernelRow* kernel;
     std::string name;
     std::optional<double> scalar;  // none: x's first element
@@ -168,8 +156,8 @@ struct KernelRow {
 // Where two NaNs meet in a sum or product, which one comes out is open
 // (dense_kernels_test.cpp covers that); the rows that promise no NaN bits
 // get NaN-free operands.
-std::vector<KernelRow> kernelRows() {
-    std::vector<KernelRow> rows;
+std::vector<KernelCase> kernelRows() {
+    std::vector<KernelCase> rows;
     for (const sb::testing::KernelRow& k : sb::testing::kKernelRows) {
         const bool exact = k.nanBits == sb::testing::NaNBits::exact;
         if (!k.takesScalar) {
@@ -185,7 +173,7 @@ std::vector<KernelRow> kernelRows() {
     return rows;
 }
 
-const std::vector<KernelRow> kKernels = kernelRows();
+const std::vector<KernelCase> kKernels = kernelRows();
 
 class KernelEnvironment : public ::testing::TestWithParam<KernelPath> {
 protected:
@@ -205,7 +193,7 @@ TEST_P(KernelEnvironment, NonIeeeModesOnGiveTheDefaultModesBits) {
     // Round-to-nearest, and downwards: switching the modes must leave the
     // rounding mode as the caller set it.
     for (int rounding : {FE_TONEAREST, FE_DOWNWARD}) {
-        for (const KernelRow& row : kKernels) {
+        for (const KernelCase& row : kKernels) {
             for (Values kind : {Values::subnormal, Values::special}) {
                 if (kind == Values::special && !row.nanBitsExact) continue;
                 SCOPED_TRACE(::testing::Message()
@@ -226,7 +214,7 @@ TEST_P(KernelEnvironment, NonIeeeModesOnGiveTheDefaultModesBits) {
         }
     }
     const Vec largestSubnormal(40, fromBits(0x000FFFFFFFFFFFFFu));
-    for (const KernelRow& row : kKernels) {
+    for (const KernelCase& row : kKernels) {
         SCOPED_TRACE(row.name);
         const Vec want = row.definition(largestSubnormal, largestSubnormal);
         const NonIeeeModes modes;
@@ -306,7 +294,7 @@ TEST(KernelModes, ShortCallsWithSubnormalResultsOfNormalOperands) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const KernelRow& row : kKernels) {
+        for (const KernelCase& row : kKernels) {
             SCOPED_TRACE(row.name);
             const Vec want = row.definition(c.x, c.y);
             Vec got(0, 0.0);
@@ -337,7 +325,7 @@ TEST(KernelModes, ShortCallsWithSubnormalResultsOfNormalOperands) {
 // the flag alone is checked.
 TEST_P(KernelEnvironment, NoInvalidTrapWhereTheDefinitionRaisesNone) {
     std::size_t armedRuns = 0;
-    for (const KernelRow& row : kKernels) {
+    for (const KernelCase& row : kKernels) {
         for (Values kind : {Values::ordinary, Values::subnormal, Values::special}) {
             SCOPED_TRACE(::testing::Message() << row.name << ", values " << static_cast<int>(kind));
             forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
@@ -371,7 +359,7 @@ TEST_P(KernelEnvironment, NoInvalidTrapWhereTheDefinitionRaisesNone) {
 // (On POWER, where GCC 12 compiles the definition's > as a quiet compare and
 // the vector compares signal, invalid is left out where a NaN is compared.)
 TEST_P(KernelEnvironment, RaisesExactlyTheFlagsOfTheDefinition) {
-    for (const KernelRow& row : kKernels) {
+    for (const KernelCase& row : kKernels) {
         for (Values kind : {Values::ordinary, Values::subnormal, Values::special}) {
             SCOPED_TRACE(::testing::Message() << row.name << ", values " << static_cast<int>(kind));
             forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
@@ -400,7 +388,7 @@ TEST_P(KernelEnvironment, RaisesExactlyTheFlagsOfTheDefinition) {
 // not how well pow rounds.
 TEST_P(KernelEnvironment, EachRoundingModeAsTheDefinitionInThatMode) {
     for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
-        for (const KernelRow& row : kKernels) {
+        for (const KernelCase& row : kKernels) {
             for (Values kind : {Values::ordinary, Values::subnormal}) {
                 SCOPED_TRACE(::testing::Message() << row.name << ", rounding mode " << mode
                                                   << ", values " << static_cast<int>(kind));

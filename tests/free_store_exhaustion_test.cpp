@@ -24,12 +24,12 @@
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 
 #if defined(_WIN32)
 #include <malloc.h>  // _aligned_malloc, _aligned_free
 #endif
-
 
 namespace {
 
@@ -144,14 +144,6 @@ void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noe
 
 namespace {
 
-using simulation_base::FixedVector;
-using simulation_base::SparsityPattern;
-using simulation_base::Tspan;
-using simulation_base::testing::doubles;
-using simulation_base::testing::indices;
-using simulation_base::testing::makePattern;
-namespace id = simulation_base::message_id;
-
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
 /// Memcheck puts its own operator new in place of this program's, so the
@@ -159,7 +151,8 @@ constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 class FreeStoreExhaustion : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (simulation_base::testing::underValgrind()) GTEST_SKIP() << "memcheck replaces operator new";
+        if (simulation_base::testing::underValgrind())
+            GTEST_SKIP() << "memcheck replaces operator new";
     }
 };
 

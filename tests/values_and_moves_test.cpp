@@ -18,18 +18,10 @@
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 
 namespace {
-
-using simulation_base::FixedVector;
-using simulation_base::SparsityPattern;
-using simulation_base::Tspan;
-using simulation_base::testing::contents;
-using simulation_base::testing::doubles;
-using simulation_base::testing::makePattern;
-using simulation_base::testing::sweepHeapFailures;
-using simulation_base::testing::TestHeap;
 
 // Two integers are a count and a value, never a range; a pair of forward
 // iterators is a range; single-pass input iterators are refused, since the

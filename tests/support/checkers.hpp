@@ -46,4 +46,7 @@ inline bool underValgrind() {
 
 }  // namespace simulation_base::testing
 
+// For the test files, unqualified (see test_names.hpp).
+using simulation_base::testing::underValgrind;
+
 #endif  // SIMULATION_BASE_TESTS_CHECKERS_HPP

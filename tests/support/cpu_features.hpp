@@ -62,4 +62,9 @@ inline std::optional<bool> cpuRunsPath(const char* name, const CpuFacts& facts =
 
 }  // namespace simulation_base::testing
 
+// For the test files, unqualified (see test_names.hpp).
+using simulation_base::testing::CpuFacts;
+using simulation_base::testing::cpuRunsPath;
+using simulation_base::testing::readCpuFacts;
+
 #endif  // SIMULATION_BASE_TESTS_SUPPORT_CPU_FEATURES_HPP

@@ -168,4 +168,10 @@ private:
 
 }  // namespace simulation_base::testing
 
+// For the test files, unqualified (see test_names.hpp).
+using simulation_base::testing::NonIeeeModes;
+using simulation_base::testing::RoundingMode;
+using simulation_base::testing::settled;
+using simulation_base::testing::TrappingInvalid;
+
 #endif  // SIMULATION_BASE_TESTS_SUPPORT_FLOAT_MODES_HPP

@@ -129,4 +129,23 @@ inline void skipUnlessTheCpuRuns(const KernelPath& path) {
 
 }  // namespace simulation_base::testing
 
+// For the test files, unqualified (see test_names.hpp).
+using simulation_base::testing::allPaths;
+using simulation_base::testing::hex;
+using simulation_base::testing::KernelPath;
+using simulation_base::testing::KernelRow;
+using simulation_base::testing::kKernelRows;
+using simulation_base::testing::NaNBits;
+using simulation_base::testing::sameBits;
+using simulation_base::testing::seqAbs;
+using simulation_base::testing::seqAxpy;
+using simulation_base::testing::seqDiv;
+using simulation_base::testing::seqDot;
+using simulation_base::testing::seqInv;
+using simulation_base::testing::seqMax;
+using simulation_base::testing::seqNrminf;
+using simulation_base::testing::seqPow;
+using simulation_base::testing::Shape;
+using simulation_base::testing::skipUnlessTheCpuRuns;
+
 #endif  // SIMULATION_BASE_TESTS_SUPPORT_KERNEL_DEFINITIONS_HPP
