@@ -333,6 +333,10 @@ void BM_c_library_block(benchmark::State& state) {
 void solverSizes(benchmark::internal::Benchmark* b) {
     b->ArgName("n")->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 }
+// m-by-m full patterns of about 10^4, 10^5 and 10^6 entries.
+void fullSizes(benchmark::internal::Benchmark* b) {
+    b->ArgName("m")->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMicrosecond);
+}
 void blockSizes(benchmark::internal::Benchmark* b) {
     b->ArgName("bytes")->Unit(benchmark::kMicrosecond);
     for (const std::int64_t kib : {8, 16, 32, 64, 128, 256, 1024, 8192}) b->Arg(kib * 1024);
@@ -343,19 +347,19 @@ void smallSizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_solver_step)->Apply(solverSizes);
 BENCHMARK(BM_solver_step_prealloc)->Apply(solverSizes);
-BENCHMARK(BM_eye_pattern)->ArgName("n")->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eye_pattern)->Apply(solverSizes);
 #if defined(SIMULATION_BASE_BENCH_HAVE_EIGEN)
-BENCHMARK(BM_eigen_set_identity)->ArgName("n")->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_eigen_set_identity_i64)->ArgName("n")->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eigen_set_identity)->Apply(solverSizes);
+BENCHMARK(BM_eigen_set_identity_i64)->Apply(solverSizes);
 #endif
-BENCHMARK(BM_eye_fill_and_copy_prealloc)->ArgName("n")->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_full_pattern)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_fill_and_copy)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_fill_and_copy_prealloc)->ArgName("m")->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_eye_fill_and_copy_prealloc)->Apply(solverSizes);
+BENCHMARK(BM_full_pattern)->Apply(fullSizes);
+BENCHMARK(BM_fill_and_copy)->Apply(fullSizes);
+BENCHMARK(BM_fill_and_copy_prealloc)->Apply(fullSizes);
 BENCHMARK(BM_validate)->ArgName("nnz")->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_copy_only)->ArgName("nnz")->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_tspan)->ArgName("n")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_tspan_copy_only)->ArgName("n")->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_tspan)->ArgName("n")->Arg(1000)->Apply(solverSizes);
+BENCHMARK(BM_tspan_copy_only)->ArgName("n")->Arg(1000)->Apply(solverSizes);
 BENCHMARK(BM_block_cycle)->Apply(blockSizes);
 BENCHMARK(BM_block_touch)->Apply(blockSizes);
 BENCHMARK(BM_small_block)->Apply(smallSizes);

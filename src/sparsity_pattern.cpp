@@ -3,6 +3,7 @@
 #include "simulation_base/sparsity_pattern.hpp"
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "kernels/dispatch.hpp"
@@ -18,31 +19,6 @@ namespace {
 using detail::pattern::Index;
 using detail::pattern::IndexVector;
 using detail::pattern::productFits;
-
-// Whether jc and the first jc[n] entries of ir meet every rule that the
-// ordered column pass below tests, given jc[0] = 0 and n + 1 entries of jc.
-// Valid input is the common case, so this checks it all at once in flat
-// scans; only when it answers false does the ordered pass run, to name the
-// first fault.
-//
-// Rows strictly increase within every column exactly when every descent of
-// ir sits at the first position of a column: so the descents are counted
-// over all of ir, then those at column starts, and the two counts must
-// agree. Without any descent (as in the identity) the starts need no look.
-bool allRulesHold(const Index* ir, const Index* jc, std::uint64_t m, std::uint64_t n,
-                  std::uint64_t nzmax) {
-    const kernels::Path& scans = kernels::dispatch();
-    if (scans.anyDecreasing(jc, n) != 0) return false;
-    // Non-decreasing from jc[0] = 0: every entry lies in 0 .. jc[n].
-    const auto nnz = static_cast<std::uint64_t>(jc[n]);
-    if (nnz > nzmax) return false;
-    if (nnz == 0) return true;
-    // For m >= 2^63 no row passes the signed range test.
-    if (m > static_cast<std::uint64_t>(INT64_MAX)) return false;
-    const kernels::scan::RowScan rows = scans.scanRows(ir, nnz, m);
-    if (rows.outOfRange != 0) return false;
-    return rows.descents == 0 || rows.descents == scans.descentsAtStarts(ir, jc, n, nnz);
-}
 
 using Diagnosis = SparsityPattern::Diagnosis;
 constexpr std::uint64_t kNone = Diagnosis::kNone;
@@ -74,14 +50,33 @@ Diagnosis firstColumnFault(const Index* ir, const Index* jc, std::uint64_t m, st
     return {nullptr, kNone, kNone};
 }
 
+// The entries of jc or ir that are copied, then scanned, at a time: a piece
+// stays in the first-level cache from its copy to its scan, so the scans
+// read what the copy has just written instead of reading the whole copy
+// back from memory.
+constexpr std::uint64_t kPiece = 2048;
+
+// Copies source[first .. last - 1] to copy, where there is a copy.
+void copyPiece(const Index* source, Index* copy, std::uint64_t first, std::uint64_t last) {
+    if (copy != nullptr) std::memcpy(copy + first, source + first, (last - first) * sizeof(Index));
+}
+
 // Every test of the validating constructor, in its order, on jc (jcLength
 // entries) and ir (nzmax entries): the first fault, or a null identifier.
-// The constructor and diagnose() both answer through this function. Valid
-// input is the common case: the flat scans of allRulesHold check it all at
-// once, and only when they find a fault does the ordered pass run to name
-// the first one.
+// With irCopy and jcCopy not null both vectors are copied there, every
+// entry whatever the outcome, and the tests read the copies; the
+// constructor works so, diagnose() reads the caller's vectors alone.
+//
+// Valid input is the common case, so the rules are first checked all at
+// once in flat scans, a piece at a time as each piece is copied; only when
+// they find a fault does the ordered column pass run, on the whole copies,
+// to name the first. Rows strictly increase within every column exactly
+// when every descent of ir sits at the first position of a column: so the
+// descents are counted over the first jc[n] entries of ir, then those at
+// column starts, and the two counts must agree. Without any descent (as in
+// the identity) the starts need no look.
 Diagnosis firstFault(std::uint64_t m, std::uint64_t n, const Index* ir, std::uint64_t nzmax,
-                     const Index* jc, std::uint64_t jcLength) {
+                     const Index* jc, std::uint64_t jcLength, Index* irCopy, Index* jcCopy) {
     // n + 1 entries exactly; for n = 2^64 - 1 no length matches.
     if (n == UINT64_MAX || jcLength != n + 1) {
         return {message_id::kSparsityPatternColumnIndexVectorInconsistentLength, kNone, kNone};
@@ -90,18 +85,65 @@ Diagnosis firstFault(std::uint64_t m, std::uint64_t n, const Index* ir, std::uin
     if (productFits(m, n, mn) && nzmax > mn) {
         return {message_id::kSparsityPatternRowIndexVectorTooLong, kNone, kNone};
     }
-    if (jc[0] != 0) return {message_id::kSparsityPatternColumnIndexNotStartingWithZero, kNone, 0};
-    if (allRulesHold(ir, jc, m, n, nzmax)) return {nullptr, kNone, kNone};
-    return firstColumnFault(ir, jc, m, n, nzmax);
+    const Index* const jcRead = jcCopy != nullptr ? jcCopy : jc;
+    const Index* const irRead = irCopy != nullptr ? irCopy : ir;
+    const kernels::Path& scans = kernels::dispatch();
+
+    // jc: each piece's steps jc[c] .. jc[c + 1], the first reaching back
+    // into the piece before.
+    std::uint64_t decreasing = 0;
+    for (std::uint64_t first = 0; first <= n; first += kPiece) {
+        const std::uint64_t last = n + 1 - first > kPiece ? first + kPiece : n + 1;
+        copyPiece(jc, jcCopy, first, last);
+        const std::uint64_t from = first == 0 ? 0 : first - 1;
+        if (last - 1 > from) decreasing |= scans.anyDecreasing(jcRead + from, last - 1 - from);
+    }
+    // Non-decreasing from jc[0] = 0: every entry lies in 0 .. jc[n]. For
+    // m >= 2^63 no row passes the signed range test.
+    const bool columnsHold = jcRead[0] == 0 && decreasing == 0;
+    const auto nnz = columnsHold ? static_cast<std::uint64_t>(jcRead[n]) : 0;
+    bool hold = columnsHold && nnz <= nzmax &&
+                (nnz == 0 || m <= static_cast<std::uint64_t>(INT64_MAX));
+
+    // ir: the rows of the columns, each piece's descents reaching back one
+    // entry, so that each pair of neighbours is counted once; the spare
+    // entries beyond jc[n] are only copied.
+    kernels::scan::RowScan rows{0, 0};
+    for (std::uint64_t first = 0; first < nzmax; first += kPiece) {
+        const std::uint64_t last = nzmax - first > kPiece ? first + kPiece : nzmax;
+        copyPiece(ir, irCopy, first, last);
+        if (!hold || first >= nnz) continue;
+        const std::uint64_t from = first == 0 ? 0 : first - 1;
+        const std::uint64_t end = last < nnz ? last : nnz;
+        const kernels::scan::RowScan piece = scans.scanRows(irRead + from, end - from, m);
+        rows.outOfRange |= piece.outOfRange;
+        rows.descents += piece.descents;
+    }
+    hold = hold && rows.outOfRange == 0 &&
+           (rows.descents == 0 || rows.descents == scans.descentsAtStarts(irRead, jcRead, n, nnz));
+
+    if (jcRead[0] != 0) {
+        return {message_id::kSparsityPatternColumnIndexNotStartingWithZero, kNone, 0};
+    }
+    if (hold) return {nullptr, kNone, kNone};
+    return firstColumnFault(irRead, jcRead, m, n, nzmax);
 }
 
 }  // namespace
 
+// Both blocks are obtained first, ir's then jc's, unwritten: firstFault
+// copies every entry into them as it tests. Every test reads the copies. A
+// throw releases jc_, then ir_.
 SparsityPattern::SparsityPattern(std::uint64_t m, std::uint64_t n, const IndexVector& ir,
                                  const IndexVector& jc)
-    : m_(m), n_(n), nzmax_(ir.size()), ir_(ir), jc_(jc), full_(false) {
-    // Every test reads the copies. A throw releases jc_, then ir_.
-    const Diagnosis fault = firstFault(m, n, ir_.data(), nzmax_, jc_.data(), jc_.size());
+    : m_(m),
+      n_(n),
+      nzmax_(ir.size()),
+      ir_(IndexVector::for_overwrite(ir.size())),
+      jc_(IndexVector::for_overwrite(jc.size())),
+      full_(false) {
+    const Diagnosis fault =
+        firstFault(m, n, ir.data(), nzmax_, jc.data(), jc.size(), ir_.data(), jc_.data());
     if (!fault.valid()) reject(fault.identifier);
     std::uint64_t mn = 0;
     const auto nnz = static_cast<std::uint64_t>(jc_[n]);
@@ -111,7 +153,7 @@ SparsityPattern::SparsityPattern(std::uint64_t m, std::uint64_t n, const IndexVe
 SparsityPattern::Diagnosis SparsityPattern::diagnose(std::uint64_t m, std::uint64_t n,
                                                      const IndexVector& ir,
                                                      const IndexVector& jc) noexcept {
-    return firstFault(m, n, ir.data(), ir.size(), jc.data(), jc.size());
+    return firstFault(m, n, ir.data(), ir.size(), jc.data(), jc.size(), nullptr, nullptr);
 }
 
 SparsityPattern::SparsityPattern(const SparsityPattern& other) = default;

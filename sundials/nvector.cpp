@@ -39,6 +39,9 @@ struct Content {
     booleantype own_data;
     realtype* data;
     Vector* fixed;  // nullptr for a vector without elements
+    // fixed->data(), kept beside it so that telling whether the elements are
+    // still the FixedVector's costs no load through it.
+    double* fixed_data;
 };
 static_assert(offsetof(Content, length) == offsetof(_N_VectorContent_Serial, length) &&
                   offsetof(Content, own_data) == offsetof(_N_VectorContent_Serial, own_data) &&
@@ -68,23 +71,46 @@ bool isOurs(N_Vector v) noexcept {
 }
 
 Content& content(N_Vector v) noexcept { return *static_cast<Content*>(v->content); }
-Vector& fixed(N_Vector v) noexcept { return *content(v).fixed; }
+// The operand for the definitions: the vector's elements where its data
+// pointer says, with its FixedVector when the elements are still that
+// vector's (N_VSetArrayPointer may have pointed them elsewhere).
+ops::Span fixed(N_Vector v) noexcept {
+    const Content& c = content(v);
+    Vector* holder = c.fixed != nullptr && c.fixed_data == c.data ? c.fixed : nullptr;
+    return ops::Span(c.data, static_cast<std::size_t>(c.length), v, holder);
+}
 
-// Null, foreign or empty operands, or unequal lengths: reported, false.
-bool usable(const char* operation, std::initializer_list<N_Vector> vectors) noexcept {
+// Why `vectors` cannot be operands, reported; false.
+[[gnu::cold, gnu::noinline]] bool refuse(const char* operation,
+                                         std::initializer_list<N_Vector> vectors) noexcept {
     sunindextype length = -1;
     for (N_Vector v : vectors) {
-        if (!isOurs(v) || content(v).fixed == nullptr) {
+        if (!isOurs(v) || (content(v).data == nullptr && content(v).length > 0)) {
             report(operation, kNVectorInvalid);
             return false;
         }
-        if (length >= 0 && content(v).length != length) {
-            report(operation, simulation_base::message_id::kFixedVectorInconsistentSize);
-            return false;
-        }
+        if (length >= 0 && content(v).length != length) break;
         length = content(v).length;
     }
-    return true;
+    report(operation, simulation_base::message_id::kFixedVectorInconsistentSize);
+    return false;
+}
+
+// Null, foreign or empty operands, or unequal lengths: reported, false. The
+// test of good operands inline, a few loads and compares per vector.
+[[gnu::always_inline]] inline bool usable(const char* operation,
+                                          std::initializer_list<N_Vector> vectors) noexcept {
+    bool good = true;
+    sunindextype length = -1;
+    for (N_Vector v : vectors) {
+        good = good && isOurs(v);
+        if (!good) break;
+        const Content& c = content(v);
+        good = (c.data != nullptr || c.length == 0) && (length < 0 || c.length == length);
+        length = c.length;
+    }
+    if (__builtin_expect(good, 1)) return true;
+    return refuse(operation, vectors);
 }
 
 // The same for the vectors of arrays, against the length of `reference`.
@@ -105,7 +131,7 @@ double failedReal() noexcept { return std::numeric_limits<double>::quiet_NaN(); 
 // An array of N_Vectors as the definitions index it.
 struct Array {
     N_Vector* v;
-    Vector& operator[](int i) const noexcept { return fixed(v[i]); }
+    ops::Span operator[](int i) const noexcept { return fixed(v[i]); }
 };
 // An array of such arrays.
 struct Rows {
@@ -149,7 +175,8 @@ N_Vector makeVector(sunindextype length, SUNContext ctx, Vector* wrapped, bool w
         }
         c.own_data = SUNTRUE;
     }
-    if (c.fixed != nullptr) c.data = c.fixed->data();
+    c.fixed_data = c.fixed != nullptr ? c.fixed->data() : nullptr;
+    c.data = c.fixed_data;
     block->vector.content = &block->content;
     block->vector.ops = &block->table;
     block->vector.sunctx = ctx;
@@ -185,6 +212,14 @@ void space(N_Vector v, sunindextype* lrw, sunindextype* liw) {
 }
 
 realtype* arrayPointer(N_Vector v) { return isOurs(v) ? content(v).data : nullptr; }
+
+// As the serial vector: the elements are then at `data`, which the vector
+// does not own; its FixedVector, if it has one, stays as it is and is given
+// back with the vector. (SUNDIALS' difference-quotient Jacobians point an
+// empty clone at each column of the matrix in turn.)
+void setArrayPointer(realtype* data, N_Vector v) {
+    if (isOurs(v) && content(v).length > 0) content(v).data = data;
+}
 sunindextype length(N_Vector v) { return isOurs(v) ? content(v).length : -1; }
 
 void printFile(N_Vector v, FILE* out) {
@@ -399,6 +434,7 @@ void installOperations(_generic_N_Vector_Ops& t) {
     t.nvdestroy = destroyVector;
     t.nvspace = space;
     t.nvgetarraypointer = arrayPointer;
+    t.nvsetarraypointer = setArrayPointer;
     t.nvgetlength = length;
     t.nvgetlocallength = length;
     t.nvlinearsum = linearSum;
@@ -457,7 +493,9 @@ UniqueNVector wrap(FixedVector<double>& x, SUNContext ctx) {
 }
 
 FixedVector<double>* fixed_vector_of(N_Vector v) noexcept {
-    return isOurs(v) ? content(v).fixed : nullptr;
+    if (!isOurs(v)) return nullptr;
+    Content& c = content(v);
+    return c.fixed != nullptr && c.fixed->data() == c.data ? c.fixed : nullptr;
 }
 
 }  // namespace simulation_base::sundials
@@ -473,6 +511,17 @@ N_Vector N_VNew_SimulationBase(sunindextype length, SUNContext ctx) {
         return nullptr;
     }
     return makeVector(length, ctx, nullptr, true, nullptr);
+}
+
+N_Vector N_VNewEmpty_SimulationBase(sunindextype length, SUNContext ctx) {
+    if (length < 0 || ctx == nullptr) return nullptr;
+    return makeVector(length, ctx, nullptr, false, nullptr);
+}
+
+N_Vector N_VMake_SimulationBase(sunindextype length, realtype* data, SUNContext ctx) {
+    N_Vector v = N_VNewEmpty_SimulationBase(length, ctx);
+    if (v != nullptr && length > 0) content(v).data = data;
+    return v;
 }
 
 int N_VIsSimulationBase(N_Vector v) { return isOurs(v) ? 1 : 0; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The arithmetic of the N_Vector operations, without SUNDIALS: each a
-// sequential definition on FixedVector<double> operands, in index order, one
+// sequential definition on Span operands (a FixedVector<double>'s elements,
+// or an array SUNDIALS pointed a vector at), in index order, one
 // IEEE operation at a time, never a fused multiply-add (the component is
 // built with the library's IEEE flags), with the case analysis of SUNDIALS'
 // serial vector, so that a solve on either vector computes the same bits.
@@ -14,9 +15,10 @@
 // them on every target, SUNDIALS or not.
 //
 // Where one of the library's kernels is the operation (the same operands in
-// the same roles), the kernel computes it: dvaxpy for y <- a*x + y, dvdot,
-// dvdiv for y <- x / y, dvinv and dvabs in place. The kernels have the same
-// sequential definitions, so the choice changes speed, never bits.
+// the same roles, each held by a FixedVector, longer than kShortLength), the
+// kernel computes it: dvaxpy for y <- a*x + y,
+// dvdot, dvdiv for y <- x / y, dvinv and dvabs in place. The kernels have the same sequential
+// definitions, so the choice changes speed, never bits.
 //
 // Private to the component.
 #ifndef SIMULATION_BASE_SUNDIALS_VECTOR_OPERATIONS_HPP
@@ -35,20 +37,44 @@ namespace simulation_base::nvector_ops {
 
 using Vector = FixedVector<double>;
 
+// An operand: its elements, its identity (the serial vector's in-place cases
+// compare vectors, not addresses of elements) and the FixedVector that holds
+// the elements when one does (the library's kernels take FixedVectors; an
+// N_Vector whose array SUNDIALS has pointed elsewhere, as its
+// difference-quotient Jacobians do with the columns of a matrix, has none).
+// Operands are only read through a Span made from a const vector.
+struct Span {
+    double* data;
+    std::size_t size;
+    const void* id;
+    Vector* fixed;
+
+    Span(double* elements, std::size_t count, const void* identity, Vector* holder) noexcept
+        : data(elements), size(count), id(identity), fixed(holder) {}
+    Span(Vector& v) noexcept  // NOLINT(google-explicit-constructor)
+        : data(v.data()), size(v.size()), id(&v), fixed(&v) {}
+    Span(const Vector& v) noexcept  // NOLINT(google-explicit-constructor)
+        : data(const_cast<double*>(v.data())),
+          size(v.size()),
+          id(&v),
+          fixed(const_cast<Vector*>(&v)) {}
+};
+inline const Span& span(const Span& s) noexcept { return s; }
+
 // y[i] = (a * x[i]) + y[i], dvaxpy's definition, for the operations that
 // combine several vectors in one guard.
-inline void axpyLoop(double a, const Vector& x, Vector& y) {
-    const double* xd = x.data();
-    double* yd = y.data();
-    for (std::size_t i = 0, n = y.size(); i < n; ++i) yd[i] = (a * xd[i]) + yd[i];
+inline void axpyLoop(double a, const Span& x, const Span& y) {
+    const double* xd = x.data;
+    double* yd = y.data;
+    for (std::size_t i = 0, n = y.size; i < n; ++i) yd[i] = (a * xd[i]) + yd[i];
 }
 
 // s = 0; s = s + x[i]*y[i] in index order, dvdot's definition, likewise.
-inline double dotLoop(const Vector& x, const Vector& y) {
-    const double* xd = x.data();
-    const double* yd = y.data();
+inline double dotLoop(const Span& x, const Span& y) {
+    const double* xd = x.data;
+    const double* yd = y.data;
     double s = 0.0;
-    for (std::size_t i = 0, n = x.size(); i < n; ++i) s = s + xd[i] * yd[i];
+    for (std::size_t i = 0, n = x.size; i < n; ++i) s = s + xd[i] * yd[i];
     return s;
 }
 
@@ -62,13 +88,25 @@ inline double rsqrt(double x) { return x <= 0.0 ? 0.0 : std::sqrt(x); }
 // --- the standard operations --------------------------------------------
 
 // z[i] = c for every i.
-inline void constant(double c, Vector& z) {
-    double* zd = z.data();
-    for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = c;
+inline void constant(double c, const Span& z) {
+    double* zd = z.data;
+    for (std::size_t i = 0, n = z.size; i < n; ++i) zd[i] = c;
+}
+
+// Whether the library's kernel computes an operation on x and y: when
+// FixedVectors hold both and they are longer than kShortLength, below which
+// the kernel's call, dispatch and vector paths cost more than the loop
+// (bench_sundials, n = 3); the loop is the kernel's definition.
+constexpr std::size_t kShortLength = 8;
+inline bool kernelFor(const Span& x, const Span& y) {
+    return x.fixed != nullptr && y.fixed != nullptr && x.size > kShortLength;
 }
 
 // y <- a*x + y (a = 1 and a = -1 give the same bits as y + x and y - x).
-inline void axpy(double a, const Vector& x, Vector& y) { dvaxpy(a, x, y); }
+inline void axpy(double a, const Span& x, const Span& y) {
+    if (kernelFor(x, y)) return dvaxpy(a, *x.fixed, *y.fixed);
+    detail::inIeeeMode([&] { axpyLoop(a, x, y); });
+}
 
 // z = a*x + b*y, in the serial vector's cases:
 //   b = 1, z is y: y <- a*x + y        a = 1, z is x: x <- b*y + x
@@ -78,14 +116,14 @@ inline void axpy(double a, const Vector& x, Vector& y) { dvaxpy(a, x, y); }
 //   otherwise (a*x) + (b*y).
 // Without the guard; `kernels` says whether the axpy forms go to dvaxpy
 // (which holds its own) or to the loop (the caller holding the guard).
-inline void linearSumUnguarded(double a, const Vector& x, double b, const Vector& y, Vector& z,
+inline void linearSumUnguarded(double a, const Span& x, double b, const Span& y, const Span& z,
                                bool kernels) {
-    if (b == 1.0 && &z == &y) return kernels ? axpy(a, x, z) : axpyLoop(a, x, z);
-    if (a == 1.0 && &z == &x) return kernels ? axpy(b, y, z) : axpyLoop(b, y, z);
-    const double* xd = x.data();
-    const double* yd = y.data();
-    double* zd = z.data();
-    const std::size_t n = z.size();
+    if (b == 1.0 && z.id == y.id) return kernels ? axpy(a, x, z) : axpyLoop(a, x, z);
+    if (a == 1.0 && z.id == x.id) return kernels ? axpy(b, y, z) : axpyLoop(b, y, z);
+    const double* xd = x.data;
+    const double* yd = y.data;
+    double* zd = z.data;
+    const std::size_t n = z.size;
     if (a == 1.0 && b == 1.0) {
         for (std::size_t i = 0; i < n; ++i) zd[i] = xd[i] + yd[i];
         return;
@@ -124,46 +162,46 @@ inline void linearSumUnguarded(double a, const Vector& x, double b, const Vector
     for (std::size_t i = 0; i < n; ++i) zd[i] = (a * xd[i]) + (b * yd[i]);
 }
 
-inline void linearSum(double a, const Vector& x, double b, const Vector& y, Vector& z) {
-    if ((b == 1.0 && &z == &y) || (a == 1.0 && &z == &x)) {
+inline void linearSum(double a, const Span& x, double b, const Span& y, const Span& z) {
+    if ((b == 1.0 && z.id == y.id) || (a == 1.0 && z.id == x.id)) {
         return linearSumUnguarded(a, x, b, y, z, true);
     }
     detail::inIeeeMode([&] { linearSumUnguarded(a, x, b, y, z, false); });
 }
 
 // z[i] = x[i] * y[i].
-inline void product(const Vector& x, const Vector& y, Vector& z) {
+inline void product(const Span& x, const Span& y, const Span& z) {
     detail::inIeeeMode([&] {
-        const double* xd = x.data();
-        const double* yd = y.data();
-        double* zd = z.data();
-        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] * yd[i];
+        const double* xd = x.data;
+        const double* yd = y.data;
+        double* zd = z.data;
+        for (std::size_t i = 0, n = z.size; i < n; ++i) zd[i] = xd[i] * yd[i];
     });
 }
 
 // z[i] = x[i] / y[i] (dvdiv when z is y).
-inline void divide(const Vector& x, const Vector& y, Vector& z) {
-    if (&z == &y) return dvdiv(x, z);
+inline void divide(const Span& x, const Span& y, const Span& z) {
+    if (z.id == y.id && kernelFor(x, z)) return dvdiv(*x.fixed, *z.fixed);
     detail::inIeeeMode([&] {
-        const double* xd = x.data();
-        const double* yd = y.data();
-        double* zd = z.data();
-        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] / yd[i];
+        const double* xd = x.data;
+        const double* yd = y.data;
+        double* zd = z.data;
+        for (std::size_t i = 0, n = z.size; i < n; ++i) zd[i] = xd[i] / yd[i];
     });
 }
 
 // z = c*x, in the serial vector's cases: z is x: x[i] *= c; c = 1: a copy;
 // c = -1: the negation (the sign bit flipped, a NaN's too); otherwise c*x[i].
-inline void scaleUnguarded(double c, const Vector& x, Vector& z) {
-    double* zd = z.data();
-    const std::size_t n = z.size();
-    if (&z == &x) {
+inline void scaleUnguarded(double c, const Span& x, const Span& z) {
+    double* zd = z.data;
+    const std::size_t n = z.size;
+    if (z.id == x.id) {
         for (std::size_t i = 0; i < n; ++i) zd[i] *= c;
         return;
     }
-    const double* xd = x.data();
+    const double* xd = x.data;
     if (c == 1.0) {
-        if (n != 0) std::memcpy(zd, xd, n * sizeof(double));
+        if (n != 0) std::memmove(zd, xd, n * sizeof(double));
         return;
     }
     if (c == -1.0) {
@@ -173,48 +211,51 @@ inline void scaleUnguarded(double c, const Vector& x, Vector& z) {
     for (std::size_t i = 0; i < n; ++i) zd[i] = c * xd[i];
 }
 
-inline void scale(double c, const Vector& x, Vector& z) {
+inline void scale(double c, const Span& x, const Span& z) {
     detail::inIeeeMode([&] { scaleUnguarded(c, x, z); });
 }
 
 // z[i] = |x[i]| (dvabs when z is x; no mode can change a sign bit).
-inline void absolute(const Vector& x, Vector& z) {
-    if (&z == &x) return dvabs(z);
-    const double* xd = x.data();
-    double* zd = z.data();
-    for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = std::fabs(xd[i]);
+inline void absolute(const Span& x, const Span& z) {
+    if (z.id == x.id && kernelFor(z, z)) return dvabs(*z.fixed);
+    const double* xd = x.data;
+    double* zd = z.data;
+    for (std::size_t i = 0, n = z.size; i < n; ++i) zd[i] = std::fabs(xd[i]);
 }
 
 // z[i] = 1 / x[i] (dvinv when z is x).
-inline void inverse(const Vector& x, Vector& z) {
-    if (&z == &x) return dvinv(z);
+inline void inverse(const Span& x, const Span& z) {
+    if (z.id == x.id && kernelFor(z, z)) return dvinv(*z.fixed);
     detail::inIeeeMode([&] {
-        const double* xd = x.data();
-        double* zd = z.data();
-        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = 1.0 / xd[i];
+        const double* xd = x.data;
+        double* zd = z.data;
+        for (std::size_t i = 0, n = z.size; i < n; ++i) zd[i] = 1.0 / xd[i];
     });
 }
 
 // z[i] = x[i] + b.
-inline void addConstant(const Vector& x, double b, Vector& z) {
+inline void addConstant(const Span& x, double b, const Span& z) {
     detail::inIeeeMode([&] {
-        const double* xd = x.data();
-        double* zd = z.data();
-        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = xd[i] + b;
+        const double* xd = x.data;
+        double* zd = z.data;
+        for (std::size_t i = 0, n = z.size; i < n; ++i) zd[i] = xd[i] + b;
     });
 }
 
 // s = 0; s = s + x[i]*y[i] in index order (dvdot).
-inline double dotProduct(const Vector& x, const Vector& y) { return dvdot(x, y); }
+inline double dotProduct(const Span& x, const Span& y) {
+    if (kernelFor(x, y)) return dvdot(*x.fixed, *y.fixed);
+    return detail::inIeeeMode([&] { return dotLoop(x, y); });
+}
 
 // m = 0; m = |x[i]| wherever |x[i]| > m, in index order: the largest absolute
 // value, a NaN passed over (the serial vector's rule; dvnrminf keeps a NaN
 // found last, so it is not this operation). The maximum of non-negative
 // values does not depend on the order, so four running maxima are combined.
-inline double maxNorm(const Vector& x) {
+inline double maxNorm(const Span& x) {
     return detail::inIeeeMode([&] {
-        const double* xd = x.data();
-        const std::size_t n = x.size();
+        const double* xd = x.data;
+        const std::size_t n = x.size;
         double m0 = 0.0, m1 = 0.0, m2 = 0.0, m3 = 0.0;
         std::size_t i = 0;
         for (; i + 4 <= n; i += 4) {
@@ -236,11 +277,11 @@ inline double maxNorm(const Vector& x) {
 }
 
 // s = 0; s = s + (x[i]*w[i])*(x[i]*w[i]) in index order.
-inline double weightedSquareSumUnguarded(const Vector& x, const Vector& w) {
-    const double* xd = x.data();
-    const double* wd = w.data();
+inline double weightedSquareSumUnguarded(const Span& x, const Span& w) {
+    const double* xd = x.data;
+    const double* wd = w.data;
     double s = 0.0;
-    for (std::size_t i = 0, n = x.size(); i < n; ++i) {
+    for (std::size_t i = 0, n = x.size; i < n; ++i) {
         const double p = xd[i] * wd[i];
         s += p * p;
     }
@@ -248,12 +289,12 @@ inline double weightedSquareSumUnguarded(const Vector& x, const Vector& w) {
 }
 
 // As weightedSquareSum over the i with id[i] > 0 only.
-inline double weightedSquareSumMaskUnguarded(const Vector& x, const Vector& w, const Vector& id) {
-    const double* xd = x.data();
-    const double* wd = w.data();
-    const double* idd = id.data();
+inline double weightedSquareSumMaskUnguarded(const Span& x, const Span& w, const Span& id) {
+    const double* xd = x.data;
+    const double* wd = w.data;
+    const double* idd = id.data;
     double s = 0.0;
-    for (std::size_t i = 0, n = x.size(); i < n; ++i) {
+    for (std::size_t i = 0, n = x.size; i < n; ++i) {
         if (idd[i] > 0.0) {
             const double p = xd[i] * wd[i];
             s += p * p;
@@ -262,37 +303,37 @@ inline double weightedSquareSumMaskUnguarded(const Vector& x, const Vector& w, c
     return s;
 }
 
-inline double weightedSquareSum(const Vector& x, const Vector& w) {
+inline double weightedSquareSum(const Span& x, const Span& w) {
     return detail::inIeeeMode([&] { return weightedSquareSumUnguarded(x, w); });
 }
 
-inline double weightedSquareSumMask(const Vector& x, const Vector& w, const Vector& id) {
+inline double weightedSquareSumMask(const Span& x, const Span& w, const Span& id) {
     return detail::inIeeeMode([&] { return weightedSquareSumMaskUnguarded(x, w, id); });
 }
 
 // rsqrt(weightedSquareSum(x, w) / n).
-inline double wrmsNormUnguarded(const Vector& x, const Vector& w) {
-    return rsqrt(weightedSquareSumUnguarded(x, w) / static_cast<double>(x.size()));
+inline double wrmsNormUnguarded(const Span& x, const Span& w) {
+    return rsqrt(weightedSquareSumUnguarded(x, w) / static_cast<double>(x.size));
 }
-inline double wrmsNorm(const Vector& x, const Vector& w) {
+inline double wrmsNorm(const Span& x, const Span& w) {
     return detail::inIeeeMode([&] { return wrmsNormUnguarded(x, w); });
 }
 
 // rsqrt(weightedSquareSumMask(x, w, id) / n).
-inline double wrmsNormMaskUnguarded(const Vector& x, const Vector& w, const Vector& id) {
-    return rsqrt(weightedSquareSumMaskUnguarded(x, w, id) / static_cast<double>(x.size()));
+inline double wrmsNormMaskUnguarded(const Span& x, const Span& w, const Span& id) {
+    return rsqrt(weightedSquareSumMaskUnguarded(x, w, id) / static_cast<double>(x.size));
 }
-inline double wrmsNormMask(const Vector& x, const Vector& w, const Vector& id) {
+inline double wrmsNormMask(const Span& x, const Span& w, const Span& id) {
     return detail::inIeeeMode([&] { return wrmsNormMaskUnguarded(x, w, id); });
 }
 
 // m = x[0]; m = x[i] wherever x[i] < m, for i = 1 to n - 1; kBigReal for an
 // empty vector (the serial vector reads past its end there).
-inline double minimum(const Vector& x) {
-    const std::size_t n = x.size();
+inline double minimum(const Span& x) {
+    const std::size_t n = x.size;
     if (n == 0) return kBigReal;
     return detail::inIeeeMode([&] {
-        const double* xd = x.data();
+        const double* xd = x.data;
         double m = xd[0];
         for (std::size_t i = 1; i < n; ++i) m = xd[i] < m ? xd[i] : m;
         return m;
@@ -300,37 +341,37 @@ inline double minimum(const Vector& x) {
 }
 
 // rsqrt(weightedSquareSum(x, w)).
-inline double weightedL2Norm(const Vector& x, const Vector& w) {
+inline double weightedL2Norm(const Span& x, const Span& w) {
     return detail::inIeeeMode([&] { return rsqrt(weightedSquareSumUnguarded(x, w)); });
 }
 
 // s = 0; s = s + |x[i]| in index order.
-inline double l1Norm(const Vector& x) {
+inline double l1Norm(const Span& x) {
     return detail::inIeeeMode([&] {
-        const double* xd = x.data();
+        const double* xd = x.data;
         double s = 0.0;
-        for (std::size_t i = 0, n = x.size(); i < n; ++i) s += std::fabs(xd[i]);
+        for (std::size_t i = 0, n = x.size; i < n; ++i) s += std::fabs(xd[i]);
         return s;
     });
 }
 
 // z[i] = 1 where |x[i]| >= c, else 0.
-inline void compare(double c, const Vector& x, Vector& z) {
+inline void compare(double c, const Span& x, const Span& z) {
     detail::inIeeeMode([&] {
-        const double* xd = x.data();
-        double* zd = z.data();
-        for (std::size_t i = 0, n = z.size(); i < n; ++i) zd[i] = std::fabs(xd[i]) >= c ? 1.0 : 0.0;
+        const double* xd = x.data;
+        double* zd = z.data;
+        for (std::size_t i = 0, n = z.size; i < n; ++i) zd[i] = std::fabs(xd[i]) >= c ? 1.0 : 0.0;
     });
 }
 
 // z[i] = 1 / x[i] where x[i] != 0 (z[i] unchanged elsewhere); true when no
 // x[i] is zero.
-inline bool inverseTest(const Vector& x, Vector& z) {
+inline bool inverseTest(const Span& x, const Span& z) {
     return detail::inIeeeMode([&] {
-        const double* xd = x.data();
-        double* zd = z.data();
+        const double* xd = x.data;
+        double* zd = z.data;
         bool no_zero = true;
-        for (std::size_t i = 0, n = z.size(); i < n; ++i) {
+        for (std::size_t i = 0, n = z.size; i < n; ++i) {
             if (xd[i] == 0.0) {
                 no_zero = false;
             } else {
@@ -344,13 +385,13 @@ inline bool inverseTest(const Vector& x, Vector& z) {
 // m[i] = 1 where x[i] violates constraint c[i] (|c| > 1.5: x*c <= 0 is a
 // violation; |c| > 0.5: x*c < 0; c = 0: no constraint), else 0; true when
 // no constraint is violated.
-inline bool constraintMask(const Vector& c, const Vector& x, Vector& m) {
+inline bool constraintMask(const Span& c, const Span& x, const Span& m) {
     return detail::inIeeeMode([&] {
-        const double* cd = c.data();
-        const double* xd = x.data();
-        double* md = m.data();
+        const double* cd = c.data;
+        const double* xd = x.data;
+        double* md = m.data;
         bool satisfied = true;
-        for (std::size_t i = 0, n = m.size(); i < n; ++i) {
+        for (std::size_t i = 0, n = m.size; i < n; ++i) {
             md[i] = 0.0;
             if (cd[i] == 0.0) continue;
             const double a = std::fabs(cd[i]);
@@ -366,13 +407,13 @@ inline bool constraintMask(const Vector& c, const Vector& x, Vector& m) {
 
 // The least num[i] / denom[i] over the i with denom[i] != 0, in index order
 // (q < m replaces m); kBigReal when every denom[i] is zero.
-inline double minQuotient(const Vector& num, const Vector& denom) {
+inline double minQuotient(const Span& num, const Span& denom) {
     return detail::inIeeeMode([&] {
-        const double* nd = num.data();
-        const double* dd = denom.data();
+        const double* nd = num.data;
+        const double* dd = denom.data;
         bool none = true;
         double m = kBigReal;
-        for (std::size_t i = 0, n = num.size(); i < n; ++i) {
+        for (std::size_t i = 0, n = num.size; i < n; ++i) {
             if (dd[i] == 0.0) continue;
             const double q = nd[i] / dd[i];
             if (none) {
@@ -387,7 +428,7 @@ inline double minQuotient(const Vector& num, const Vector& denom) {
 }
 
 // --- the fused operations ----------------------------------------------
-// `Vectors` is any type whose operator[](int) gives a Vector& (an array of
+// `Vectors` is any type whose operator[](int) gives a Span (an array of
 // N_Vectors in the glue); `SameArray` tells whether two such arrays are one.
 
 // z = c[0]*X[0] + ... + c[k-1]*X[k-1], summed term by term: k = 1 is scale,
@@ -395,14 +436,14 @@ inline double minQuotient(const Vector& num, const Vector& denom) {
 // with z = X[0] otherwise z is scaled first; else z = c[0]*X[0], then
 // z[j] = z[j] + c[i]*X[i][j] for i = 1 to k - 1.
 template <class Vectors>
-void linearCombination(int k, const double* c, const Vectors& X, Vector& z) {
+void linearCombination(int k, const double* c, const Vectors& X, const Span& z) {
     if (k == 1) return scale(c[0], X[0], z);
     if (k == 2) return linearSum(c[0], X[0], c[1], X[1], z);
     detail::inIeeeMode([&] {
-        double* zd = z.data();
-        const std::size_t n = z.size();
-        if (&X[0] != &z) {
-            const double* xd = X[0].data();
+        double* zd = z.data;
+        const std::size_t n = z.size;
+        if (span(X[0]).id != z.id) {
+            const double* xd = span(X[0]).data;
             for (std::size_t j = 0; j < n; ++j) zd[j] = c[0] * xd[j];
         } else if (c[0] != 1.0) {
             for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
@@ -414,7 +455,7 @@ void linearCombination(int k, const double* c, const Vectors& X, Vector& z) {
 // Z[i] = a[i]*x + Y[i] for i < k (k = 1: linearSum(a[0], x, 1, Y[0], Z[0]));
 // with Z the array Y, Y[i] <- a[i]*x + Y[i].
 template <class Vectors>
-void scaleAddMulti(int k, const double* a, const Vector& x, const Vectors& Y, const Vectors& Z,
+void scaleAddMulti(int k, const double* a, const Span& x, const Vectors& Y, const Vectors& Z,
                    bool same_arrays) {
     if (k == 1) return linearSum(a[0], x, 1.0, Y[0], Z[0]);
     detail::inIeeeMode([&] {
@@ -422,11 +463,11 @@ void scaleAddMulti(int k, const double* a, const Vector& x, const Vectors& Y, co
             for (int i = 0; i < k; ++i) axpyLoop(a[i], x, Y[i]);
             return;
         }
-        const double* xd = x.data();
-        const std::size_t n = x.size();
+        const double* xd = x.data;
+        const std::size_t n = x.size;
         for (int i = 0; i < k; ++i) {
-            const double* yd = Y[i].data();
-            double* zd = Z[i].data();
+            const double* yd = span(Y[i]).data;
+            double* zd = span(Z[i]).data;
             for (std::size_t j = 0; j < n; ++j) zd[j] = (a[i] * xd[j]) + yd[j];
         }
     });
@@ -436,20 +477,20 @@ void scaleAddMulti(int k, const double* a, const Vector& x, const Vectors& Y, co
 // accumulator, up to four of them side by side in one pass over x (the same
 // bits as k passes, with several additions in flight instead of one).
 template <class Vectors>
-void dotProductMulti(int k, const Vector& x, const Vectors& Y, double* d) {
+void dotProductMulti(int k, const Span& x, const Vectors& Y, double* d) {
     if (k == 1) {
         d[0] = dotProduct(x, Y[0]);
         return;
     }
     detail::inIeeeMode([&] {
-        const double* xd = x.data();
-        const std::size_t n = x.size();
+        const double* xd = x.data;
+        const std::size_t n = x.size;
         int i = 0;
         for (; i + 4 <= k; i += 4) {
-            const double* y0 = Y[i].data();
-            const double* y1 = Y[i + 1].data();
-            const double* y2 = Y[i + 2].data();
-            const double* y3 = Y[i + 3].data();
+            const double* y0 = span(Y[i]).data;
+            const double* y1 = span(Y[i + 1]).data;
+            const double* y2 = span(Y[i + 2]).data;
+            const double* y3 = span(Y[i + 3]).data;
             double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
             for (std::size_t j = 0; j < n; ++j) {
                 s0 = s0 + xd[j] * y0[j];
@@ -463,9 +504,9 @@ void dotProductMulti(int k, const Vector& x, const Vectors& Y, double* d) {
             d[i + 3] = s3;
         }
         if (k - i == 3) {
-            const double* y0 = Y[i].data();
-            const double* y1 = Y[i + 1].data();
-            const double* y2 = Y[i + 2].data();
+            const double* y0 = span(Y[i]).data;
+            const double* y1 = span(Y[i + 1]).data;
+            const double* y2 = span(Y[i + 2]).data;
             double s0 = 0.0, s1 = 0.0, s2 = 0.0;
             for (std::size_t j = 0; j < n; ++j) {
                 s0 = s0 + xd[j] * y0[j];
@@ -478,8 +519,8 @@ void dotProductMulti(int k, const Vector& x, const Vectors& Y, double* d) {
             return;
         }
         for (; i + 2 <= k; i += 2) {
-            const double* y0 = Y[i].data();
-            const double* y1 = Y[i + 1].data();
+            const double* y0 = span(Y[i]).data;
+            const double* y1 = span(Y[i + 1]).data;
             double s0 = 0.0, s1 = 0.0;
             for (std::size_t j = 0; j < n; ++j) {
                 s0 = s0 + xd[j] * y0[j];
@@ -513,13 +554,13 @@ void linearSumVectorArray(int k, double a, const Vectors& X, double b, const Vec
         // same branch for every i; an alias between single vectors of the
         // arrays does not select the axpy form here, as in the serial vector.
         for (int i = 0; i < k; ++i) {
-            const Vector& x = X[i];
-            const Vector& y = Y[i];
-            Vector& z = Z[i];
-            const double* xd = x.data();
-            const double* yd = y.data();
-            double* zd = z.data();
-            const std::size_t n = z.size();
+            Span x = X[i];
+            Span y = Y[i];
+            Span z = Z[i];
+            const double* xd = x.data;
+            const double* yd = y.data;
+            double* zd = z.data;
+            const std::size_t n = z.size;
             if (a == 1.0 && b == 1.0) {
                 for (std::size_t j = 0; j < n; ++j) zd[j] = xd[j] + yd[j];
             } else if ((a == 1.0 && b == -1.0) || (a == -1.0 && b == 1.0)) {
@@ -558,12 +599,12 @@ void scaleVectorArray(int k, const double* c, const Vectors& X, const Vectors& Z
     if (k == 1) return scale(c[0], X[0], Z[0]);
     detail::inIeeeMode([&] {
         for (int i = 0; i < k; ++i) {
-            double* zd = Z[i].data();
-            const std::size_t n = Z[i].size();
+            double* zd = span(Z[i]).data;
+            const std::size_t n = span(Z[i]).size;
             if (same_arrays) {
                 for (std::size_t j = 0; j < n; ++j) zd[j] *= c[i];
             } else {
-                const double* xd = X[i].data();
+                const double* xd = span(X[i]).data;
                 for (std::size_t j = 0; j < n; ++j) zd[j] = c[i] * xd[j];
             }
         }
@@ -583,11 +624,11 @@ void wrmsNormVectorArray(int k, const Vectors& X, const Vectors& W, double* r) {
     detail::inIeeeMode([&] {
         int i = 0;
         for (; i + 2 <= k; i += 2) {
-            const double* x0 = X[i].data();
-            const double* w0 = W[i].data();
-            const double* x1 = X[i + 1].data();
-            const double* w1 = W[i + 1].data();
-            const std::size_t n = X[i].size();
+            const double* x0 = span(X[i]).data;
+            const double* w0 = span(W[i]).data;
+            const double* x1 = span(X[i + 1]).data;
+            const double* w1 = span(W[i + 1]).data;
+            const std::size_t n = span(X[i]).size;
             double s0 = 0.0, s1 = 0.0;
             for (std::size_t j = 0; j < n; ++j) {
                 const double p0 = x0[j] * w0[j];
@@ -604,8 +645,7 @@ void wrmsNormVectorArray(int k, const Vectors& X, const Vectors& W, double* r) {
 
 // r[i] = wrmsNormMask(X[i], W[i], id) for i < k.
 template <class Vectors>
-void wrmsNormMaskVectorArray(int k, const Vectors& X, const Vectors& W, const Vector& id,
-                             double* r) {
+void wrmsNormMaskVectorArray(int k, const Vectors& X, const Vectors& W, const Span& id, double* r) {
     detail::inIeeeMode([&] {
         for (int i = 0; i < k; ++i) r[i] = wrmsNormMaskUnguarded(X[i], W[i], id);
     });
@@ -624,11 +664,11 @@ void scaleAddMultiVectorArray(int k, int m, const double* a, const Vectors& X, c
         detail::inIeeeMode([&] {
             // Columns of the outer arrays, which the serial vector copies into
             // fresh arrays: they are never the same array there.
-            const double* xd = X[0].data();
-            const std::size_t n = X[0].size();
+            const double* xd = span(X[0]).data;
+            const std::size_t n = span(X[0]).size;
             for (int j = 0; j < m; ++j) {
-                const double* yd = Y(j)[0].data();
-                double* zd = Z(j)[0].data();
+                const double* yd = span(Y(j)[0]).data;
+                double* zd = span(Z(j)[0]).data;
                 for (std::size_t l = 0; l < n; ++l) zd[l] = (a[j] * xd[l]) + yd[l];
             }
         });
@@ -643,10 +683,10 @@ void scaleAddMultiVectorArray(int k, int m, const double* a, const Vectors& X, c
                 if (same_outer) {
                     axpyLoop(a[j], X[i], Y(j)[i]);
                 } else {
-                    const double* xd = X[i].data();
-                    const double* yd = Y(j)[i].data();
-                    double* zd = Z(j)[i].data();
-                    for (std::size_t l = 0, n = X[i].size(); l < n; ++l)
+                    const double* xd = span(X[i]).data;
+                    const double* yd = span(Y(j)[i]).data;
+                    double* zd = span(Z(j)[i]).data;
+                    for (std::size_t l = 0, n = span(X[i]).size; l < n; ++l)
                         zd[l] = (a[j] * xd[l]) + yd[l];
                 }
             }
@@ -665,7 +705,7 @@ void linearCombinationVectorArray(int k, int m, const double* c, const Row& X, c
     if (k == 1) {
         struct Column {
             const Row& rows;
-            Vector& operator[](int j) const { return rows(j)[0]; }
+            Span operator[](int j) const { return span(rows(j)[0]); }
         } column{X};
         if (m == 1) return scale(c[0], column[0], Z[0]);
         if (m == 2) return linearSum(c[0], column[0], c[1], column[1], Z[0]);
@@ -674,12 +714,12 @@ void linearCombinationVectorArray(int k, int m, const double* c, const Row& X, c
     if (m == 1) {
         detail::inIeeeMode([&] {
             for (int i = 0; i < k; ++i) {
-                double* zd = Z[i].data();
-                const std::size_t n = Z[i].size();
+                double* zd = span(Z[i]).data;
+                const std::size_t n = span(Z[i]).size;
                 if (z_is_x0) {
                     for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];
                 } else {
-                    const double* xd = X(0)[i].data();
+                    const double* xd = span(X(0)[i]).data;
                     for (std::size_t j = 0; j < n; ++j) zd[j] = c[0] * xd[j];
                 }
             }
@@ -689,11 +729,11 @@ void linearCombinationVectorArray(int k, int m, const double* c, const Row& X, c
     if (m == 2) return linearSumVectorArray(k, c[0], X(0), c[1], X(1), Z, z_is_x0, z_is_x1);
     detail::inIeeeMode([&] {
         for (int i = 0; i < k; ++i) {
-            Vector& z = Z[i];
-            double* zd = z.data();
-            const std::size_t n = z.size();
+            Span z = Z[i];
+            double* zd = z.data;
+            const std::size_t n = z.size;
             if (!z_is_x0) {
-                const double* xd = X(0)[i].data();
+                const double* xd = span(X(0)[i]).data;
                 for (std::size_t j = 0; j < n; ++j) zd[j] = c[0] * xd[j];
             } else if (c[0] != 1.0) {
                 for (std::size_t j = 0; j < n; ++j) zd[j] *= c[0];

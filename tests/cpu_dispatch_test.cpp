@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,6 +149,8 @@ constexpr int kTrials = 48;
     if (child == 0) {
         const std::string value = std::string(scenario) + ":" + std::to_string(trial);
         setenv("SIMULATION_BASE_FIRST_USE", value.c_str(), 1);
+        const int quiet = open("/dev/null", O_WRONLY);  // the report of each trial
+        if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
         execl("/proc/self/exe", "cpu_dispatch_test", "--gtest_filter=FirstUse.Scenario",
               "--gtest_brief=1", static_cast<char*>(nullptr));
         _exit(127);
@@ -239,7 +242,11 @@ void forkDuringFirstCall(int trial) {
     const pid_t child = fork();
     if (child == 0) {
         Vec x(8, -4.0);
-        _exit(sb::dvnrminf(x) == 4.0 ? 0 : 3);
+        if (sb::dvnrminf(x) != 4.0) _exit(3);
+        // Ends by exec, not exit: a thread checker would count the parent's
+        // other thread, which this process never had, as leaked at exit.
+        execl("/bin/true", "true", static_cast<char*>(nullptr));
+        _exit(0);
     }
     first.join();
     ASSERT_GT(child, 0);

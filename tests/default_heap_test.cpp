@@ -555,7 +555,8 @@ TEST_F(DefaultHeap, BlocksBeyondTheMappingLimitAreServedAndGoBack) {
 
 // Beyond the bound of mappings large blocks come from the C library, and
 // their pages still leave the process when they are released (but for the
-// first page of each, where the C library keeps its records).
+// first page of each, where the C library keeps its records, until the last
+// of them is back).
 TEST_F(DefaultHeap, LargeBlocksBeyondTheBoundGiveTheirPagesBack) {
     SKIP_UNDER_QEMU_USER("the emulator's own mappings are the host's");
     if (!cacheExpected()) GTEST_SKIP() << "the cache is off in this run";
@@ -570,14 +571,22 @@ TEST_F(DefaultHeap, LargeBlocksBeyondTheBoundGiveTheirPagesBack) {
             if (block == nullptr) return int{kRequestRefused};
         }
         for (std::size_t i = bound; i < blocks.size(); ++i) std::memset(blocks[i], 1, kBlock);
-        // Every other one, so that the C library cannot give them back
-        // itself from the top of its heap.
+        // A block of the C library's own above them (larger than any gap
+        // below, so from the top of its heap), so that it cannot give their
+        // pages back itself from the top, however many are free.
+        void* const above = std::malloc(kBlock);
+        if (above == nullptr) return int{kRequestRefused};
+        // Every other one first, so that no two free blocks merge.
         const Usage full = usage();
         for (std::size_t i = bound; i < blocks.size(); i += 2) heap().release(blocks[i]);
         const std::size_t back = full.resident - usage().resident;
         for (std::size_t i = bound + 1; i < blocks.size(); i += 2) heap().release(blocks[i]);
+        // The last of them back, the C library's first pages go too.
+        const std::size_t allBack = full.resident - usage().resident;
         for (std::size_t i = 0; i < bound; ++i) heap().release(blocks[i]);
-        return back >= kBeyond / 2 * (kBlock - 8 * 1024) ? int{kChildPassed} : int{kPagesKept};
+        std::free(above);
+        if (back < kBeyond / 2 * (kBlock - 8 * 1024)) return int{kPagesKept};
+        return allBack >= kBeyond * (kBlock - 1024) ? int{kChildPassed} : int{kPagesKept};
     });
     if (status == kNoMappingLimit) GTEST_SKIP() << "the system states no limit of mappings";
     EXPECT_EQ(status, kChildPassed) << "32: a request refused, 33: released pages kept";

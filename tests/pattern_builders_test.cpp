@@ -324,6 +324,12 @@ TEST(PatternBuilders, CountsBeyondTheLongestVectorAreLengthErrorsBeforeAnyHeapRe
 // request (converted, -1 would be 2^64 - 1), and others give what the
 // unsigned call gives. The table mixes signed and unsigned arguments.
 TEST(PatternBuilders, NegativeDimensionsAreRefusedBeforeAnyHeapRequest) {
+    // Values the compiler cannot see: Clang refuses a negative constant at
+    // compile time (the refusals test), so these arrive at run time.
+    volatile int minusOne = -1;
+    volatile long minusThree = -3;
+    const int m1 = minusOne;
+    const long m3 = minusThree;
     const FixedVector<std::int64_t> none(0, 0);
     const FixedVector<std::int64_t> jc = indices({0, 0, 0});
     struct Case {
@@ -331,13 +337,13 @@ TEST(PatternBuilders, NegativeDimensionsAreRefusedBeforeAnyHeapRequest) {
         std::function<void()> build;
     };
     const Case cases[] = {
-        {"zero, m = -1", [] { zero_pattern(-1, 2); }},
-        {"zero, n = -1", [] { zero_pattern(std::uint64_t{2}, -1); }},
-        {"full, m = -1, n = 0", [] { full_pattern(-1, 0); }},
-        {"full, n = -3", [] { full_pattern(2u, -3L); }},
-        {"eye, n = -1", [] { eye_pattern(-1); }},
-        {"coordinates, m = -1", [&] { pattern_from_coordinates(-1, 3, none, none); }},
-        {"constructor, m = -1", [&] { SparsityPattern(-1, 2, none, jc); }},
+        {"zero, m = -1", [&] { zero_pattern(m1, 2); }},
+        {"zero, n = -1", [&] { zero_pattern(std::uint64_t{2}, m1); }},
+        {"full, m = -1, n = 0", [&] { full_pattern(m1, 0); }},
+        {"full, n = -3", [&] { full_pattern(2u, m3); }},
+        {"eye, n = -1", [&] { eye_pattern(m1); }},
+        {"coordinates, m = -1", [&] { pattern_from_coordinates(m1, 3, none, none); }},
+        {"constructor, m = -1", [&] { SparsityPattern(m1, 2, none, jc); }},
         {"constructor, n = INT64_MIN",
          [&] { SparsityPattern(1u, std::numeric_limits<std::int64_t>::min(), none, jc); }},
     };

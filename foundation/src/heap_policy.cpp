@@ -105,7 +105,11 @@ std::size_t heap_policy::drain() noexcept {
     void* kept[block_cache::kSlots];
     const std::size_t count = cache_.drain(kept);
     for (std::size_t i = 0; i < count; ++i) unmap_block(kept[i]);
-    return count + unmap_held();
+    const std::size_t unmapped = count + unmap_held();
+    // The first pages of released spilled blocks, and whatever else the C
+    // library holds free, go back too before a failed request is tried again.
+    os::c_library_trim();
+    return unmapped;
 }
 
 // Read on first use and kept; two threads that both find the budget unread
@@ -165,13 +169,16 @@ void* heap_policy::spilled_block(std::size_t bytes) noexcept {
     if (start == nullptr) return nullptr;
     auto* const header = static_cast<mapped_header*>(start);
     *header = mapped_header{total, seal_for(header, total), nullptr};
+    live_spilled_.fetch_add(1, std::memory_order_relaxed);
     return static_cast<unsigned char*>(start) + kSpilledOffset;
 }
 
 // The whole pages past the header's go back to the system before the block
 // goes back to the C library, which keeps a freed block inside its heap
 // where it cannot trim it. The C library writes its own records of a free
-// block at its start and past its end, on pages that stay. Not on Windows,
+// block at its start and past its end, on pages that stay until the last
+// spilled block is back: then the C library is asked to give back every
+// whole free page of its heap, those first pages among them. Not on Windows,
 // whose heap gives large free ranges back itself.
 [[gnu::noinline]] void heap_policy::release_spilled(void* block) noexcept {
     auto* const header = static_cast<mapped_header*>(
@@ -186,6 +193,7 @@ void* heap_policy::spilled_block(std::size_t bytes) noexcept {
     if (end > first_page) os::discard(reinterpret_cast<void*>(first_page), end - first_page);
 #endif
     os::c_library_release(header);
+    if (live_spilled_.fetch_sub(1, std::memory_order_acq_rel) == 1) os::c_library_trim();
 }
 
 // A block of exactly `bytes` from the C library that give_back will not take

@@ -26,9 +26,11 @@ struct mapped_header;
 ///   of mappings per process where it states one): beyond the bound, and
 ///   whenever the system refuses a mapping, a large block comes from the C
 ///   library instead, on pages of its own that go back to the system when it
-///   is released (a spilled block). A mapping the system refuses to unmap
-///   has its pages discarded at once and is unmapped again later, so
-///   neither resident memory nor correctness rests on one mapping per block.
+///   is released (a spilled block), but for its first page, which the C
+///   library keeps until the last spilled block is back or a failed request
+///   drains the heap. A mapping the system refuses to unmap has its pages
+///   discarded at once and is unmapped again later, so neither resident
+///   memory nor correctness rests on one mapping per block.
 /// - A request that fails hands every kept block back and is tried once
 ///   more. With the budget 0 (off, or a memory checker seen) every block
 ///   comes from the C library.
@@ -90,6 +92,8 @@ private:
     std::atomic<std::uint32_t> fork_handlers_installed_{0};
     std::atomic<std::size_t> mapping_bound_{0};
     std::atomic<std::size_t> live_mappings_{0};
+    // Spilled blocks handed out and not yet given back.
+    std::atomic<std::size_t> live_spilled_{0};
     // Mappings the system refused to unmap, linked through their headers;
     // guarded by the cache's lock.
     mapped_header* unmappable_ = nullptr;

@@ -16,6 +16,9 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -52,6 +55,17 @@ inline void c_library_release(void* block) noexcept {
     _aligned_free(block);
 #else
     std::free(block);
+#endif
+}
+
+/// Asks the C library to give back to the system the whole free pages it
+/// holds anywhere in its heap, not only at the top. Only glibc has such a
+/// call; elsewhere the C library gives large free ranges back itself, or
+/// keeps them, and this does nothing. Its cost grows with the free blocks
+/// the C library holds, so the heap calls it rarely.
+inline void c_library_trim() noexcept {
+#if defined(__GLIBC__)
+    malloc_trim(0);
 #endif
 }
 

@@ -164,7 +164,9 @@ public:
     static Diagnosis diagnose(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& ir,
                               const FixedVector<std::int64_t>& jc) noexcept;
 
-    /// Copies ir and jc (ir first), then validates the copies.
+    /// Copies ir and jc, then validates the copies: both blocks are obtained
+    /// first (ir's, then jc's), and each piece of the copies is checked as
+    /// soon as it is copied.
     ///
     /// The first failing test throws vantor::MessageException with, in this order:
     /// \code{.unparsed}

@@ -61,6 +61,40 @@ TEST_F(NVector, AWrappedFixedVectorIsWrittenInPlaceAndOutlivesItsNVector) {
     EXPECT_EQ(contents(y), (std::vector<double>{2.0, 4.0, -1.0}));
 }
 
+// SUNDIALS' difference-quotient Jacobians point an empty clone at each
+// column of a matrix in turn: the operations then work on that array, and a
+// vector pointed away from its FixedVector keeps it and gives it back.
+TEST_F(NVector, AnArrayPointedElsewhereIsWhatTheOperationsWork) {
+    TestHeap heap;
+    {
+        double column[3] = {0.0, 0.0, 0.0};
+        FixedVector<double> f = doubles({1.0, 2.0, 3.0});
+        UniqueNVector x = wrap(f, ctx_);
+        N_Vector empty = N_VCloneEmpty(x.get());
+        N_VSetArrayPointer(column, empty);
+        EXPECT_EQ(N_VGetArrayPointer(empty), column);
+        N_VLinearSum(2.0, x.get(), -1.0, x.get(), empty);  // 2x - x, in the serial vector's case
+        EXPECT_EQ((std::vector<double>(column, column + 3)), (std::vector<double>{1.0, 2.0, 3.0}));
+        EXPECT_EQ(N_VDotProd(x.get(), empty), 14.0);
+        EXPECT_EQ(fixed_vector_of(empty), nullptr);
+        N_VDestroy(empty);
+
+        N_Vector owner = N_VNew_SimulationBase(3, ctx_);
+        N_VSetArrayPointer(column, owner);
+        N_VScale(0.5, owner, owner);
+        EXPECT_EQ(column[2], 1.5);
+        EXPECT_EQ(fixed_vector_of(owner), nullptr);
+        N_VDestroy(owner);
+
+        N_Vector made = N_VMake_SimulationBase(3, column, ctx_);
+        N_VConst(4.0, made);
+        EXPECT_EQ(column[0], 4.0);
+        N_VDestroy(made);
+        EXPECT_EQ(column[1], 4.0);  // the caller's array outlives the vector
+    }
+    EXPECT_TRUE(allReleased(heap));
+}
+
 TEST_F(NVector, EveryBlockComesFromTheLibrarysHeapAndGoesBack) {
     TestHeap heap;
     {

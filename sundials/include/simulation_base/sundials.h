@@ -18,8 +18,11 @@
  * accept only the SERIAL, OPENMP and PTHREADS IDs and reach the elements
  * through that structure, so they run on this vector unchanged. Code that
  * must tell the two apart asks N_VIsSimulationBase(). The data pointer is
- * the FixedVector's, fixed for the vector's life: N_VSetArrayPointer does
- * nothing and NV_DATA_S(v) must not be assigned.
+ * the FixedVector's until N_VSetArrayPointer points it elsewhere, as it may
+ * on the serial vector (SUNDIALS' difference-quotient Jacobians point an
+ * empty clone at each column of the matrix in turn): the operations then
+ * work on that array, with loops of the same definitions in place of the
+ * kernels, and the FixedVector stays the vector's, given back with it.
  *
  * The operations. Every operation that CVODE, IDA, ARKODE and KINSOL call
  * is provided: the standard ones (N_VLinearSum, N_VConst, N_VProd, N_VDiv,
@@ -40,7 +43,8 @@
  * operations), so a solve on this vector gives the bits of the same solve
  * on the serial vector built without fused multiply-adds. The definitions
  * are those of the library's kernels where one is the operation (dvaxpy,
- * dvdot, dvdiv, dvinv, dvabs), which then computes it. Two differences from
+ * dvdot, dvdiv, dvinv, dvabs), which then computes it for operands of more
+ * than eight elements. Two differences from
  * the serial code, neither reachable from a well-formed call: N_VMin of an
  * empty vector is the largest double (the serial one reads past the end),
  * and the checks below.
@@ -60,7 +64,7 @@
  * too. N_VDestroy gives back both blocks.
  *
  * Bad input: an operation given a null vector, a vector of another kind, a
- * vector without elements (from N_VCloneEmpty) or vectors of different
+ * vector without elements (from N_VCloneEmpty, its array never set) or vectors of different
  * lengths touches no element and reports on stderr, once per call, the
  * operation and the library's identifier
  * simulation_base:types:FixedVector:InconsistentSize (lengths) or
@@ -92,6 +96,17 @@ extern "C" {
  *  library's heap. NULL when length < 0, ctx is NULL or the heap has no
  *  block. Destroy it with N_VDestroy. */
 SIMULATION_BASE_SUNDIALS_EXPORT N_Vector N_VNew_SimulationBase(sunindextype length, SUNContext ctx);
+
+/** A vector of `length` elements without elements of its own, as
+ *  N_VNewEmpty_Serial: its data pointer is NULL until N_VSetArrayPointer sets
+ *  it (the caller keeps that array alive and frees it). NULL when length < 0,
+ *  ctx is NULL or the heap has no block. */
+SIMULATION_BASE_SUNDIALS_EXPORT N_Vector N_VNewEmpty_SimulationBase(sunindextype length, SUNContext ctx);
+
+/** A vector over the caller's array `data` of `length` elements, as
+ *  N_VMake_Serial: the array is not copied and not freed with the vector. */
+SIMULATION_BASE_SUNDIALS_EXPORT N_Vector N_VMake_SimulationBase(sunindextype length, realtype* data,
+                                                                SUNContext ctx);
 
 /** 1 when v is a vector of this library (made here, cloned from one, or
  *  wrapping a FixedVector), else 0 (NULL included). */
