@@ -28,9 +28,9 @@
 //   column_sort  count, place by column, then std::sort each column and drop
 //                repeats.
 // Eigen and CSparse add the values of repeated pairs (ones here): that is
-// the work of their routines, which have no pattern-only form. Our result passes through the validating constructor, which copies
-// and checks it; that cost is part of the figure. items/s counts input
-// pairs.
+// the work of their routines, which have no pattern-only form. Our result passes through the
+// validating constructor, which copies and checks it; that cost is part of the figure. items/s
+// counts input pairs.
 //
 // --write_pairs=DIR writes each shape's pairs to DIR/shape<i>.bin (n, the
 // number of pairs, then the rows, then the columns, as int64) for
@@ -174,7 +174,8 @@ const FilePairs* filePairs(int index) {
         if (!std::filesystem::exists(path)) return nullptr;
         const auto file = simulation_base::testing::readCoordinates(path.string());
         auto made = std::make_unique<FilePairs>();
-        made->pairs = {static_cast<Index>(file.m), static_cast<Index>(file.n), file.rows, file.cols};
+        made->pairs = {static_cast<Index>(file.m), static_cast<Index>(file.n), file.rows,
+                       file.cols};
         made->withDiagonal = made->pairs;
         for (Index j = 0; j < made->pairs.n && j < made->pairs.m; ++j) {
             made->withDiagonal.rows.push_back(j);
@@ -319,7 +320,8 @@ using EigenTriplet = Eigen::Triplet<double, std::int64_t>;
 void eigenOn(benchmark::State& state, const Pairs& p) {
     std::vector<EigenTriplet> triplets;
     triplets.reserve(p.rows.size());
-    for (std::size_t k = 0; k < p.rows.size(); ++k) triplets.emplace_back(p.rows[k], p.cols[k], 1.0);
+    for (std::size_t k = 0; k < p.rows.size(); ++k)
+        triplets.emplace_back(p.rows[k], p.cols[k], 1.0);
     for (auto _ : state) {
         EigenMatrix result(p.m, p.n);
         result.setFromTriplets(triplets.begin(), triplets.end());

@@ -59,7 +59,7 @@ struct Columns {
 // of b, counting the ones not yet marked, and clears exactly the marks it
 // set, so the marker array is all 0 again.
 std::uint64_t combineColumn(const Columns& a, const Columns& b, std::uint64_t j,
-                             std::int16_t* marker) {
+                            std::int16_t* marker) {
     const Index* const aBegin = a.ir + a.jc[j];
     const Index* const aEnd = a.ir + a.jc[j + 1];
     const Index* const bBegin = b.ir + b.jc[j];
@@ -287,8 +287,10 @@ void requireCoordinatesInRange(std::uint64_t m, std::uint64_t n, const IndexVect
 class RowBits {
 public:
     // The most rows a pattern may have for its columns to be marked.
-    static constexpr std::uint64_t kRows = 64 * 1024;
+    static constexpr std::uint64_t kRows = std::uint64_t{64} * 1024;
 
+    // The bits are left unset until a column needs them (sortDistinct).
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     explicit RowBits(std::uint64_t m) : words_(m <= kRows ? (m + 63) / 64 : 0) {}
 
     // Whether a column of `count` rows is worth marking rather than sorting:
@@ -362,6 +364,7 @@ void sortColumn(Index* rows, std::size_t count) {
         descents |= static_cast<std::uint64_t>(rows[k] < rows[k - 1]);
     }
     if (descents == 0) return;
+    // clang-format off
     switch (count) {
         case 2: return sortFixed<2>(rows);
         case 3: return sortFixed<3>(rows);
@@ -380,6 +383,7 @@ void sortColumn(Index* rows, std::size_t count) {
         case 16: return sortFixed<16>(rows);
         default: std::sort(rows, rows + count);
     }
+    // clang-format on
 }
 
 // Sorts rows[0 .. count - 1] and writes each row once to out (which lies at
@@ -433,8 +437,8 @@ SparsityPattern pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const
         const Index begin = columnStarts[j];
         const Index end = columnStarts[j + 1];
         columnStarts[j] = write;
-        write += static_cast<Index>(sortDistinct(placed + begin, static_cast<std::size_t>(end - begin),
-                                                 placed + write, bits));
+        write += static_cast<Index>(sortDistinct(
+            placed + begin, static_cast<std::size_t>(end - begin), placed + write, bits));
     }
     columnStarts[n] = write;
 

@@ -102,8 +102,8 @@ Diagnosis firstFault(std::uint64_t m, std::uint64_t n, const Index* ir, std::uin
     // m >= 2^63 no row passes the signed range test.
     const bool columnsHold = jcRead[0] == 0 && decreasing == 0;
     const auto nnz = columnsHold ? static_cast<std::uint64_t>(jcRead[n]) : 0;
-    bool hold = columnsHold && nnz <= nzmax &&
-                (nnz == 0 || m <= static_cast<std::uint64_t>(INT64_MAX));
+    bool hold =
+        columnsHold && nnz <= nzmax && (nnz == 0 || m <= static_cast<std::uint64_t>(INT64_MAX));
 
     // ir: the rows of the columns, each piece's descents reaching back one
     // entry, so that each pair of neighbours is counted once; the spare

@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <string>
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -94,12 +94,17 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
     const struct {
         std::uint64_t m, n;
         std::size_t pairs;
-    } shapes[] = {{1, 1, 5},           {3, 4, 40},          {50, 7, 60},
-                  {1000, 1000, 300},   {17, 1, 100},
+    } shapes[] = {{1, 1, 5},
+                  {3, 4, 40},
+                  {50, 7, 60},
+                  {1000, 1000, 300},
+                  {17, 1, 100},
                   // wide columns: dense bands, bands about as wide as the
                   // widest whose rows are marked rather than sorted, and
                   // rows spread far apart
-                  {1000, 20, 8000},    {65536, 2, 3000},    {65537, 2, 3000},
+                  {1000, 20, 8000},
+                  {65536, 2, 3000},
+                  {65537, 2, 3000},
                   {200000, 3, 300}};
     for (const auto& shape : shapes) {
         SCOPED_TRACE(::testing::Message() << shape.m << "-by-" << shape.n);
@@ -169,12 +174,14 @@ TEST(PatternFromCoordinates, RealMatricesFromFiles) {
         const auto file = simulation_base::testing::readCoordinates((dir / name).string());
         return pattern_from_coordinates(file.m, file.n, indices(file.rows), indices(file.cols));
     };
-    for (const char* name : {"jgl009.mtx", "lund_a.mtx", "pores_1.mtx", "lund_a.rsa", "utm300.rua"}) {
+    for (const char* name :
+         {"jgl009.mtx", "lund_a.mtx", "pores_1.mtx", "lund_a.rsa", "utm300.rua"}) {
         SCOPED_TRACE(name);
         const auto file = simulation_base::testing::readCoordinates((dir / name).string());
         ASSERT_GT(file.rows.size(), 0u);
         std::set<std::pair<std::int64_t, std::int64_t>> pairs;
-        for (std::size_t k = 0; k < file.rows.size(); ++k) pairs.emplace(file.cols[k], file.rows[k]);
+        for (std::size_t k = 0; k < file.rows.size(); ++k)
+            pairs.emplace(file.cols[k], file.rows[k]);
         const SparsityPattern p = patternOfFile(name);
         EXPECT_EQ(p, modelPattern(file.m, file.n, pairs));
         for (std::uint64_t j = 0; j < file.n && j < file.m; ++j) {

@@ -94,6 +94,9 @@ TEST(NewtonAssembly, EveryEntryIsItsDefinitionUnderEveryMode) {
         std::vector<double> jv(static_cast<std::size_t>(test.j.nnz()));
         for (std::size_t k = 0; k < jv.size(); ++k) jv[k] = kValues[k % kValues.size()];
         for (bool nonIeee : {false, true}) {
+            // Where the CPU or its emulator keeps no mode bits (valgrind),
+            // there is no second leg to run.
+            if (nonIeee && !testing::NonIeeeModes::settable()) continue;
             for (double gamma : kGammas) {
                 std::vector<double> mv(static_cast<std::size_t>(m.nnz()) + 1, -99.0);
                 if (nonIeee) {

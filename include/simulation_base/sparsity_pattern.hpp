@@ -74,12 +74,14 @@ std::uint64_t dimension(T value) {
 ///
 /// The rows of one column read as a range: rows(j).
 ///
-/// Besides the validating constructor, the builders make patterns (each
-/// through that constructor): zero_pattern(), full_pattern(), eye_pattern(),
-/// pattern_from_coordinates(), and the unions combine_patterns() and
-/// combine_pattern_eye().
-/// \sa zero_pattern(), full_pattern(), eye_pattern(), combine_patterns(),
-///     combine_pattern_eye(), pattern_from_coordinates()
+/// Besides the validating constructor, the builders make patterns, each
+/// through that constructor:
+/// \ref simulation_base::zero_pattern(std::uint64_t, std::uint64_t) "zero_pattern()",
+/// \ref simulation_base::full_pattern(std::uint64_t, std::uint64_t) "full_pattern()",
+/// \ref simulation_base::eye_pattern(std::uint64_t) "eye_pattern()",
+/// \ref simulation_base::pattern_from_coordinates(std::uint64_t, std::uint64_t, const FixedVector<std::int64_t>&, const FixedVector<std::int64_t>&) "pattern_from_coordinates()",
+/// and the unions \ref simulation_base::combine_patterns "combine_patterns()" and
+/// \ref simulation_base::combine_pattern_eye "combine_pattern_eye()".
 ///
 /// **A move is a copy.** There are no move operations: a moved-from pattern
 /// would break the invariants above, and its length changes only by
@@ -205,6 +207,8 @@ public:
     ///         m or n is below zero; otherwise what the constructor above throws.
     /// \remark Cost: two comparisons, then the constructor above.
     template <class M, class N, detail::IfSignedDimension<M, N> = 0>
+    // The constructor it delegates to sets every field.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init)
     SparsityPattern(M m, N n, const FixedVector<std::int64_t>& ir,
                     const FixedVector<std::int64_t>& jc)
         : SparsityPattern(detail::dimension(m), detail::dimension(n), ir, jc) {}

@@ -54,7 +54,7 @@ inline std::size_t integerWidth(const std::string& format) {
 
 // `count` integers in fields of `width` characters, line after line.
 inline std::vector<std::int64_t> fixedWidthIntegers(std::istream& in, std::size_t count,
-                                                     std::size_t width) {
+                                                    std::size_t width) {
     std::vector<std::int64_t> values;
     std::string line;
     while (values.size() < count && std::getline(in, line)) {
@@ -107,7 +107,8 @@ inline CoordinateFile readHarwellBoeing(std::istream& in) {
     countFields >> total >> pointerLines >> indexLines >> valueLines >> rhsLines;
     std::string line;
     if (rhsLines > 0) std::getline(in, line);  // the right-hand sides' header
-    const bool symmetric = kind.size() > 1 && std::tolower(static_cast<unsigned char>(kind[1])) == 's';
+    const bool symmetric =
+        kind.size() > 1 && std::tolower(static_cast<unsigned char>(kind[1])) == 's';
     CoordinateFile f;
     std::size_t entries = 0;
     std::istringstream kindFields(kind.substr(14));
