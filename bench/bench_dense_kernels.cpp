@@ -29,6 +29,11 @@
 // the best run of each benchmark so far (--benchmark_repetitions=3 gives each
 // figure three chances).
 //
+// The kernels and what bounds each come from their rows (kKernelRows,
+// tests/support/kernel_rows.hpp), which the tests and the fuzz target run
+// too: a kernel with a row is benchmarked on every path and through its entry
+// point; its peers are listed here (kPeers).
+//
 // The element-wise kernels run in place, over and over, on data that stays
 // ordinary: y = x / y and x = 1 / x alternate between two values, dvpow
 // alternates p = 0.75 and p = 4/3, dvaxpy adds 1e-3 x.
@@ -44,6 +49,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel_rows.hpp"
 #include "kernels/paths.hpp"
 #include "machine_limits.hpp"
 #include "simulation_base/dense_kernels.hpp"
@@ -60,6 +66,10 @@ namespace {
 using simulation_base::FixedVector;
 using Vec = FixedVector<double>;
 namespace kernels = simulation_base::kernels;
+using simulation_base::testing::Bound;
+using simulation_base::testing::KernelRow;
+using simulation_base::testing::kKernelRows;
+using simulation_base::testing::Shape;
 
 const std::size_t kSizes[] = {1000, 100000, 10000000};
 
@@ -129,27 +139,48 @@ const Operands& operands(std::size_t n) {
 
 enum class Bandwidth { copy, scale, triad, read };
 enum class Compute { none, divide, add, pow };
-enum class Op { div, inv, pow, abs, max, axpy, dot, nrm2, nrminf };
 
+// One row of kKernelRows with what its floor is made of: the bytes it reads
+// and writes per element and the bandwidth loop that moves as many, from its
+// operands, and the compute limit of its row's bound.
 struct Kernel {
-    Op op;
+    const KernelRow* row;
     const char* name;
     double bytes;  // reads and writes per element
     Bandwidth bandwidth;
     Compute compute;
 };
 
-const Kernel kKernels[] = {
-    {Op::div, "dvdiv", 24, Bandwidth::triad, Compute::divide},
-    {Op::inv, "dvinv", 16, Bandwidth::scale, Compute::divide},
-    {Op::pow, "dvpow", 16, Bandwidth::scale, Compute::pow},
-    {Op::abs, "dvabs", 16, Bandwidth::scale, Compute::none},
-    {Op::max, "dvmax", 24, Bandwidth::triad, Compute::none},
-    {Op::axpy, "dvaxpy", 24, Bandwidth::triad, Compute::none},
-    {Op::dot, "dvdot", 16, Bandwidth::read, Compute::add},
-    {Op::nrm2, "dvnrm2", 8, Bandwidth::read, Compute::add},
-    {Op::nrminf, "dvnrminf", 8, Bandwidth::read, Compute::none},
-};
+Kernel kernelOf(const KernelRow& row) {
+    Kernel k{&row, row.name, 24, Bandwidth::triad, Compute::none};
+    if (row.shape == Shape::inPlace) {
+        k.bytes = 16;
+        k.bandwidth = Bandwidth::scale;
+    } else if (row.shape == Shape::reduction) {
+        k.bytes = row.readsY ? 16 : 8;
+        k.bandwidth = Bandwidth::read;
+    }
+    switch (row.bound) {
+        case Bound::memory:
+            break;
+        case Bound::divider:
+            k.compute = Compute::divide;
+            break;
+        case Bound::addLatency:
+            k.compute = Compute::add;
+            break;
+        case Bound::pow:
+            k.compute = Compute::pow;
+            break;
+    }
+    return k;
+}
+
+const std::vector<Kernel> kKernels = [] {
+    std::vector<Kernel> all;
+    for (const KernelRow& row : kKernelRows) all.push_back(kernelOf(row));
+    return all;
+}();
 
 const char* bandwidthName(Bandwidth b) {
     switch (b) {
@@ -196,60 +227,29 @@ double bestPeerNs(const Kernel& k, std::size_t n, std::string* name) {
 
 // --- One benchmark per kernel and variant. ---
 
-// The in-place work of every variant, as raw-pointer functions.
-struct Variant {
-    void (*div)(const double*, double*, std::size_t);
-    void (*inv)(double*, std::size_t);
-    void (*pow)(double*, std::size_t, double);
-    void (*abs)(double*, std::size_t);
-    void (*max)(const double*, double*, std::size_t);
-    void (*axpy)(double, const double*, double*, std::size_t);
-    double (*dot)(const double*, const double*, std::size_t);
-    double (*nrm2)(const double*, std::size_t);
-    double (*nrminf)(const double*, std::size_t);
-};
+// A variant's call in the rows' shape (kernel_rows.hpp): a, the operand
+// read, the operand written, the length; a reduction returns its value.
+using Raw = double (*)(double a, const double* x, double* y, std::size_t n);
 
-void runKernel(benchmark::State& state, const Kernel& k, const std::string& variant,
-               const Variant& v, std::size_t n, bool ours) {
-    const Operands& data = operands(n);
-    Vec x = data.x;
-    Vec y = data.y;
-    if (k.op == Op::pow) x = data.positive;
+// Runs `call` on the benchmark's operands: the written operand is y, or x
+// for a kernel of one operand; pow gets positive bases and alternates
+// p = 0.75 and p = 4/3, the others get a = 1e-3. Every variant of a kernel
+// runs the same loop, with no choice made inside it.
+template <class Call>
+void runKernel(benchmark::State& state, const Kernel& k, const std::string& variant, std::size_t n,
+               bool ours, Vec& x, Vec& y, Call call) {
     double* xp = x.data();
-    double* yp = y.data();
+    double* written = k.row->shape == Shape::inPlace ? xp : y.data();
     const std::string k_ = key(k.name, variant, n);
-    bool flip = false;
     double ns = 0.0;
-    // One loop per kernel, so that no choice is made inside the timed loop.
-    switch (k.op) {
-        case Op::div:
-            ns = timed(state, k_, n, k.bytes, [&] { v.div(xp, yp, n); });
-            break;
-        case Op::inv:
-            ns = timed(state, k_, n, k.bytes, [&] { v.inv(xp, n); });
-            break;
-        case Op::pow:
-            ns = timed(state, k_, n, k.bytes,
-                       [&] { v.pow(xp, n, (flip = !flip) ? 0.75 : 4.0 / 3.0); });
-            break;
-        case Op::abs:
-            ns = timed(state, k_, n, k.bytes, [&] { v.abs(xp, n); });
-            break;
-        case Op::max:
-            ns = timed(state, k_, n, k.bytes, [&] { v.max(xp, yp, n); });
-            break;
-        case Op::axpy:
-            ns = timed(state, k_, n, k.bytes, [&] { v.axpy(1e-3, xp, yp, n); });
-            break;
-        case Op::dot:
-            ns = timed(state, k_, n, k.bytes, [&] { benchmark::DoNotOptimize(v.dot(xp, yp, n)); });
-            break;
-        case Op::nrm2:
-            ns = timed(state, k_, n, k.bytes, [&] { benchmark::DoNotOptimize(v.nrm2(xp, n)); });
-            break;
-        case Op::nrminf:
-            ns = timed(state, k_, n, k.bytes, [&] { benchmark::DoNotOptimize(v.nrminf(xp, n)); });
-            break;
+    if (k.compute == Compute::pow) {
+        bool flip = false;
+        ns = timed(state, k_, n, k.bytes, [&] {
+            benchmark::DoNotOptimize(call((flip = !flip) ? 0.75 : 4.0 / 3.0, xp, written, n));
+        });
+    } else {
+        ns = timed(state, k_, n, k.bytes,
+                   [&] { benchmark::DoNotOptimize(call(1e-3, xp, written, n)); });
     }
     if (!ours) return;
     const double peer = bestPeerNs(k, n, nullptr);
@@ -258,86 +258,102 @@ void runKernel(benchmark::State& state, const Kernel& k, const std::string& vari
     if (limit > 0) state.counters["vs_limit"] = ns / limit;
 }
 
-// The exported entry points on the caller's vectors, wrapped to the raw
-// shape (the wrapping costs one FixedVector per call, outside the kernels).
-Vec* gX = nullptr;
-Vec* gY = nullptr;
-
-// One path of src/kernels/paths.hpp; dvpow, dvdot and dvnrm2 have one
-// version for every path.
-Variant pathVariant(const kernels::Path& path) {
-    return {
-        path.divide,
-        path.invert,
-        kernels::common::power,
-        path.absolute,
-        path.maximum,
-        path.axpy,
-        kernels::common::dot,
-        [](const double* x, std::size_t n) { return std::sqrt(kernels::common::dot(x, x, n)); },
-        path.normInf,
-    };
+template <class Call>
+void runOnOperands(benchmark::State& state, const Kernel& k, const std::string& variant,
+                   std::size_t n, bool ours, Call call) {
+    const Operands& data = operands(n);
+    Vec x = k.compute == Compute::pow ? data.positive : data.x;
+    Vec y = data.y;
+    runKernel(state, k, variant, n, ours, x, y, call);
 }
 
-#ifdef SIMULATION_BASE_BENCH_HAVE_EIGEN
-const Variant kEigen = {eigen_peer::div, eigen_peer::inv,  eigen_peer::pow,
-                        eigen_peer::abs, eigen_peer::max,  eigen_peer::axpy,
-                        eigen_peer::dot, eigen_peer::nrm2, eigen_peer::nrminf};
-#endif
+// One path of src/kernels/paths.hpp, through the kernel's row (dvpow, dvdot
+// and dvnrm2 have one version for every path, and no path variants).
+void runPath(benchmark::State& state, const Kernel& k, const kernels::Path& path, std::size_t n) {
+    const KernelRow& row = *k.row;
+    runOnOperands(state, k, path.name, n, true,
+                  [&](double a, const double* x, double* y, std::size_t m) {
+                      return row.path(path, a, x, y, m);
+                  });
+}
+
+// The library's exported kernels, on the benchmark's own vectors.
+void runLibrary(benchmark::State& state, const Kernel& k, std::size_t n) {
+    const Operands& data = operands(n);
+    Vec x = k.compute == Compute::pow ? data.positive : data.x;
+    Vec y = data.y;
+    Vec& written = k.row->shape == Shape::inPlace ? x : y;
+    const KernelRow& row = *k.row;
+    runKernel(
+        state, k, "library", n, true, x, y,
+        [&](double a, const double*, double*, std::size_t) { return row.entry(a, x, written); });
+}
+
+// The peers, each for the kernels it has, in the rows' shape.
+struct Peer {
+    const char* kernel;
+    const char* name;
+    Raw call;
+};
 
 #ifdef SIMULATION_BASE_BENCH_HAVE_OPENBLAS
 blasint blasLength(std::size_t n) { return static_cast<blasint>(n); }
-const Variant kOpenBlas = {
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    [](double a, const double* x, double* y, std::size_t n) {
-        cblas_daxpy(blasLength(n), a, x, 1, y, 1);
-    },
-    [](const double* x, const double* y, std::size_t n) {
-        return cblas_ddot(blasLength(n), x, 1, y, 1);
-    },
-    [](const double* x, std::size_t n) { return cblas_dnrm2(blasLength(n), x, 1); },
-    [](const double* x, std::size_t n) { return std::fabs(x[cblas_idamax(blasLength(n), x, 1)]); },
-};
 #endif
 
-// A plain loop calling pow: the floor of dvpow.
-const Variant kPlainPow = {nullptr,
-                           nullptr,
-                           [](double* x, std::size_t n, double p) {
-                               for (std::size_t i = 0; i < n; ++i) x[i] = std::pow(x[i], p);
-                           },
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr,
-                           nullptr};
-
-// The library's exported kernels. They take FixedVector operands, so this
-// variant is run on the benchmark's own vectors (runLibrary below).
-void runLibrary(benchmark::State& state, const Kernel& k, std::size_t n) {
-    const Operands& data = operands(n);
-    Vec x = k.op == Op::pow ? data.positive : data.x;
-    Vec y = data.y;
-    gX = &x;
-    gY = &y;
-    const Variant library = {
-        [](const double*, double*, std::size_t) { simulation_base::dvdiv(*gX, *gY); },
-        [](double*, std::size_t) { simulation_base::dvinv(*gX); },
-        [](double*, std::size_t, double p) { simulation_base::dvpow(*gX, p); },
-        [](double*, std::size_t) { simulation_base::dvabs(*gX); },
-        [](const double*, double*, std::size_t) { simulation_base::dvmax(*gX, *gY); },
-        [](double a, const double*, double*, std::size_t) { simulation_base::dvaxpy(a, *gX, *gY); },
-        [](const double*, const double*, std::size_t) { return simulation_base::dvdot(*gX, *gY); },
-        [](const double*, std::size_t) { return simulation_base::dvnrm2(*gX); },
-        [](const double*, std::size_t) { return simulation_base::dvnrminf(*gX); },
-    };
-    runKernel(state, k, "library", library, n, true);
-}
+const Peer kPeers[] = {
+#ifdef SIMULATION_BASE_BENCH_HAVE_EIGEN
+    {"dvdiv", "eigen",
+     [](double, const double* x, double* y, std::size_t n) {
+         return eigen_peer::div(x, y, n), 0.0;
+     }},
+    {"dvinv", "eigen",
+     [](double, const double*, double* y, std::size_t n) { return eigen_peer::inv(y, n), 0.0; }},
+    {"dvpow", "eigen",
+     [](double p, const double*, double* y, std::size_t n) {
+         return eigen_peer::pow(y, n, p), 0.0;
+     }},
+    {"dvabs", "eigen",
+     [](double, const double*, double* y, std::size_t n) { return eigen_peer::abs(y, n), 0.0; }},
+    {"dvmax", "eigen",
+     [](double, const double* x, double* y, std::size_t n) {
+         return eigen_peer::max(x, y, n), 0.0;
+     }},
+    {"dvaxpy", "eigen",
+     [](double a, const double* x, double* y, std::size_t n) {
+         return eigen_peer::axpy(a, x, y, n), 0.0;
+     }},
+    {"dvdot", "eigen",
+     [](double, const double* x, double* y, std::size_t n) { return eigen_peer::dot(x, y, n); }},
+    {"dvnrm2", "eigen",
+     [](double, const double* x, double*, std::size_t n) { return eigen_peer::nrm2(x, n); }},
+    {"dvnrminf", "eigen",
+     [](double, const double* x, double*, std::size_t n) { return eigen_peer::nrminf(x, n); }},
+#endif
+#ifdef SIMULATION_BASE_BENCH_HAVE_OPENBLAS
+    {"dvaxpy", "openblas",
+     [](double a, const double* x, double* y, std::size_t n) {
+         return cblas_daxpy(blasLength(n), a, x, 1, y, 1), 0.0;
+     }},
+    {"dvdot", "openblas",
+     [](double, const double* x, double* y, std::size_t n) {
+         return cblas_ddot(blasLength(n), x, 1, y, 1);
+     }},
+    {"dvnrm2", "openblas",
+     [](double, const double* x, double*, std::size_t n) {
+         return cblas_dnrm2(blasLength(n), x, 1);
+     }},
+    {"dvnrminf", "openblas",
+     [](double, const double* x, double*, std::size_t n) {
+         return std::fabs(x[cblas_idamax(blasLength(n), x, 1)]);
+     }},
+#endif
+    // A plain loop calling pow: the floor of dvpow.
+    {"dvpow", "plain",
+     [](double p, const double*, double* y, std::size_t n) {
+         for (std::size_t i = 0; i < n; ++i) y[i] = std::pow(y[i], p);
+         return 0.0;
+     }},
+};
 
 // --- Limits. ---
 
@@ -424,39 +440,22 @@ void registerKernels(std::size_t n) {
             });
         registerComputeLimits(prefix + "limit_", size, key(k->name, "limit_compute", n),
                               k->compute);
-        const bool blas = prefix == "dvaxpy/" || prefix == "dvdot/" || prefix == "dvnrm2/" ||
-                          prefix == "dvnrminf/";
-        if (prefix == "dvpow/") {
-            benchmark::RegisterBenchmark((prefix + "plain" + size).c_str(),
-                                         [k, n](benchmark::State& state) {
-                                             runKernel(state, *k, "plain", kPlainPow, n, false);
+        for (const Peer& peer : kPeers) {
+            if (std::string(peer.kernel) != k->name) continue;
+            const Raw call = peer.call;
+            const std::string name = peer.name;
+            benchmark::RegisterBenchmark((prefix + name + size).c_str(),
+                                         [k, n, name, call](benchmark::State& state) {
+                                             runOnOperands(state, *k, name, n, false, call);
                                          });
         }
-#ifdef SIMULATION_BASE_BENCH_HAVE_EIGEN
-        benchmark::RegisterBenchmark(
-            (prefix + "eigen" + size).c_str(),
-            [k, n](benchmark::State& state) { runKernel(state, *k, "eigen", kEigen, n, false); });
-#endif
-#ifdef SIMULATION_BASE_BENCH_HAVE_OPENBLAS
-        if (blas) {
-            benchmark::RegisterBenchmark((prefix + "openblas" + size).c_str(),
-                                         [k, n](benchmark::State& state) {
-                                             runKernel(state, *k, "openblas", kOpenBlas, n, false);
-                                         });
-        }
-#else
-        static_cast<void>(blas);
-#endif
-        const bool oneVersion = prefix == "dvpow/" || prefix == "dvdot/" || prefix == "dvnrm2/";
-        if (!oneVersion) {
+        if (k->row->perPath) {
             for (const kernels::Path& path : kernels::kPaths) {
                 if (!path.available()) continue;
-                const Variant variant = pathVariant(path);
-                const std::string name = path.name;
-                benchmark::RegisterBenchmark((prefix + name + size).c_str(),
-                                             [k, n, name, variant](benchmark::State& state) {
-                                                 runKernel(state, *k, name, variant, n, true);
-                                             });
+                const kernels::Path* p = &path;
+                benchmark::RegisterBenchmark(
+                    (prefix + path.name + size).c_str(),
+                    [k, n, p](benchmark::State& state) { runPath(state, *k, *p, n); });
             }
         }
         benchmark::RegisterBenchmark((prefix + "library" + size).c_str(),

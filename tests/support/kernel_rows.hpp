@@ -34,6 +34,10 @@ enum class Shape {
 // product or a running sum (dot). The checkers of each suite know the rules.
 enum class NaNBits { exact, axpy, dot };
 
+// What bounds the kernel's time beside memory, for the benchmark's floor:
+// nothing, the divider, the latency of a chain of additions, or pow.
+enum class Bound { memory, divider, addLatency, pow };
+
 struct KernelRow {
     const char* name;
     Shape shape;
@@ -42,6 +46,7 @@ struct KernelRow {
     NaNBits nanBits;   // which NaN bits the kernel promises
     bool compares;     // compares operands: a NaN among them raises invalid
     bool perPath;      // has a version per path (else one for every CPU)
+    Bound bound;       // what bounds its time beside memory
     // The fixed operands' digest of dense_kernels_test's SameBitsOnEveryCpu;
     // 0 for a kernel whose bits follow the C library (dvpow).
     std::uint64_t digest;
@@ -56,10 +61,11 @@ using kernels::Path;
 using V = FixedVector<double>;
 }  // namespace rows
 
-// name, shape, readsY, takesScalar, nanBits, compares, perPath, digest,
+// name, shape, readsY, takesScalar, nanBits, compares, perPath, bound, digest,
 // model, path, entry
 inline constexpr KernelRow kKernelRows[] = {
-    {"dvdiv", Shape::twoOperands, true, false, NaNBits::exact, false, true, 0xCE5ADA8E8750C54C,
+    {"dvdiv", Shape::twoOperands, true, false, NaNBits::exact, false, true, Bound::divider,
+     0xCE5ADA8E8750C54C,
      [](double, const double* x, double* y, std::size_t n) {
          return rows::m::divide(x, y, n), 0.0;
      },
@@ -67,25 +73,28 @@ inline constexpr KernelRow kKernelRows[] = {
          return p.divide(x, y, n), 0.0;
      },
      [](double, const rows::V& x, rows::V& y) { return dvdiv(x, y), 0.0; }},
-    {"dvinv", Shape::inPlace, false, false, NaNBits::exact, false, true, 0x9987D0AA1E446715,
+    {"dvinv", Shape::inPlace, false, false, NaNBits::exact, false, true, Bound::divider,
+     0x9987D0AA1E446715,
      [](double, const double*, double* y, std::size_t n) { return rows::m::invert(y, n), 0.0; },
      [](const rows::Path& p, double, const double*, double* y, std::size_t n) {
          return p.invert(y, n), 0.0;
      },
      [](double, const rows::V&, rows::V& y) { return dvinv(y), 0.0; }},
-    {"dvpow", Shape::inPlace, false, true, NaNBits::exact, false, false, 0,
+    {"dvpow", Shape::inPlace, false, true, NaNBits::exact, false, false, Bound::pow, 0,
      [](double a, const double*, double* y, std::size_t n) { return rows::m::power(y, n, a), 0.0; },
      [](const rows::Path&, double a, const double*, double* y, std::size_t n) {
          return kernels::common::power(y, n, a), 0.0;
      },
      [](double a, const rows::V&, rows::V& y) { return dvpow(y, a), 0.0; }},
-    {"dvabs", Shape::inPlace, false, false, NaNBits::exact, false, true, 0x83547EA28B321115,
+    {"dvabs", Shape::inPlace, false, false, NaNBits::exact, false, true, Bound::memory,
+     0x83547EA28B321115,
      [](double, const double*, double* y, std::size_t n) { return rows::m::absolute(y, n), 0.0; },
      [](const rows::Path& p, double, const double*, double* y, std::size_t n) {
          return p.absolute(y, n), 0.0;
      },
      [](double, const rows::V&, rows::V& y) { return dvabs(y), 0.0; }},
-    {"dvmax", Shape::twoOperands, true, false, NaNBits::exact, true, true, 0x70775349B88444F6,
+    {"dvmax", Shape::twoOperands, true, false, NaNBits::exact, true, true, Bound::memory,
+     0x70775349B88444F6,
      [](double, const double* x, double* y, std::size_t n) {
          return rows::m::maximum(x, y, n), 0.0;
      },
@@ -93,7 +102,8 @@ inline constexpr KernelRow kKernelRows[] = {
          return p.maximum(x, y, n), 0.0;
      },
      [](double, const rows::V& x, rows::V& y) { return dvmax(x, y), 0.0; }},
-    {"dvaxpy", Shape::twoOperands, true, true, NaNBits::axpy, false, true, 0x8F619530C2100A4E,
+    {"dvaxpy", Shape::twoOperands, true, true, NaNBits::axpy, false, true, Bound::memory,
+     0x8F619530C2100A4E,
      [](double a, const double* x, double* y, std::size_t n) {
          return rows::m::axpy(a, x, y, n), 0.0;
      },
@@ -101,19 +111,22 @@ inline constexpr KernelRow kKernelRows[] = {
          return p.axpy(a, x, y, n), 0.0;
      },
      [](double a, const rows::V& x, rows::V& y) { return dvaxpy(a, x, y), 0.0; }},
-    {"dvdot", Shape::reduction, true, false, NaNBits::dot, false, false, 0xAED2DE1F73AFE1AA,
+    {"dvdot", Shape::reduction, true, false, NaNBits::dot, false, false, Bound::addLatency,
+     0xAED2DE1F73AFE1AA,
      [](double, const double* x, double* y, std::size_t n) { return rows::m::dot(x, y, n); },
      [](const rows::Path&, double, const double* x, double* y, std::size_t n) {
          return kernels::common::dot(x, y, n);
      },
      [](double, const rows::V& x, rows::V& y) { return dvdot(x, y); }},
-    {"dvnrm2", Shape::reduction, false, false, NaNBits::dot, false, false, 0xD02E06E9048C803E,
+    {"dvnrm2", Shape::reduction, false, false, NaNBits::dot, false, false, Bound::addLatency,
+     0xD02E06E9048C803E,
      [](double, const double* x, double*, std::size_t n) { return rows::m::norm2(x, n); },
      [](const rows::Path&, double, const double* x, double*, std::size_t n) {
          return std::sqrt(kernels::common::dot(x, x, n));
      },
      [](double, const rows::V& x, rows::V&) { return dvnrm2(x); }},
-    {"dvnrminf", Shape::reduction, false, false, NaNBits::exact, true, true, 0x1CF70FF3985247E3,
+    {"dvnrminf", Shape::reduction, false, false, NaNBits::exact, true, true, Bound::memory,
+     0x1CF70FF3985247E3,
      [](double, const double* x, double*, std::size_t n) { return rows::m::normInf(x, n); },
      [](const rows::Path& p, double, const double* x, double*, std::size_t n) {
          return p.normInf(x, n);
