@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // The sequential definitions of the dense kernels, written plainly on raw
 // arrays: one IEEE double operation at a time, index order, one accumulator.
-// The one set of them: the fuzz target checks every path against these, and
-// the test suite applies them to FixedVectors (kernel_definitions.hpp). Both
-// are compiled with -ffp-contract=off, so
-// a * x[i] + y[i] is a rounded product and then a rounded sum, as defined.
+// The one set of them: each kernel's row in kernel_rows.hpp names its
+// definition, and the test suites and the fuzz target check every path
+// against the rows. Both are compiled with -ffp-contract=off, so a * x[i] +
+// y[i] is a rounded product and then a rounded sum, as defined.
 // Each loop reads an element before it writes it, so x and y may be the same
 // array, as the kernels allow.
 #ifndef SIMULATION_BASE_TESTS_SUPPORT_DENSE_KERNELS_MODEL_HPP
