@@ -32,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include "checkers.hpp"
 #include "cpu_features.hpp"
 #include "kernel_definitions.hpp"
 #include "kernels/paths.hpp"
@@ -167,13 +168,13 @@ constexpr int kTrials = 48;
                                    : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
-// Under an emulator the timing means nothing, and qemu-user cannot start
-// this program again (it is not the host's).
+// Under an emulator the timing means nothing, and neither qemu-user nor
+// valgrind can start this program again (/proc/self/exe is the emulator).
 bool underEmulation() {
 #if defined(SIMULATION_BASE_TEST_UNDER_QEMU_USER)
     return true;
 #else
-    return std::getenv("SIMULATION_BASE_EMULATED_CPU") != nullptr;
+    return std::getenv("SIMULATION_BASE_EMULATED_CPU") != nullptr || underValgrind();
 #endif
 }
 
