@@ -488,8 +488,6 @@ TEST_F(DenseKernels, PowDotAndNrm2MatchSequentialDefinition) {
 }
 
 TEST_F(DenseKernels, DocumentedReductionAndPowCases) {
-    using simulation_base::dvdot;
-    using simulation_base::dvnrm2;
     const Vec ones(8, 1.0);
     // Four partial sums would give 6.0, pairwise summation 4.0.
     EXPECT_TRUE(sameBits(dvdot(doubles({1e16, 1, 1, 1, -1e16, 1, 1, 1}), ones), 3.0));

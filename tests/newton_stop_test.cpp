@@ -9,13 +9,9 @@
 #include <vector>
 
 #include "simulation_base/dense_kernels.hpp"
-#include "test_values.hpp"
+#include "test_names.hpp"
 
 namespace {
-
-using simulation_base::dvdot;
-using simulation_base::dvnrminf;
-using simulation_base::testing::doubles;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

@@ -11,6 +11,7 @@
 #define SIMULATION_BASE_TESTS_SUPPORT_TEST_NAMES_HPP
 
 #include "expectations.hpp"
+#include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
 #include "simulation_base/message_identifiers.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
@@ -28,6 +29,17 @@ using simulation_base::FixedVector;
 using simulation_base::SparsityPattern;
 using simulation_base::Tspan;
 using Vec = simulation_base::FixedVector<double>;
+
+// The dense kernels' entry points.
+using simulation_base::dvabs;
+using simulation_base::dvaxpy;
+using simulation_base::dvdiv;
+using simulation_base::dvdot;
+using simulation_base::dvinv;
+using simulation_base::dvmax;
+using simulation_base::dvnrm2;
+using simulation_base::dvnrminf;
+using simulation_base::dvpow;
 
 // The foundation's exceptions.
 using vantor::AttributedException;
