@@ -18,22 +18,11 @@
 #include "coordinate_files.hpp"
 #include "expectations.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 
 namespace {
 
-using simulation_base::FixedVector;
-using simulation_base::pattern_from_coordinates;
-using simulation_base::SparsityPattern;
-using simulation_base::testing::contents;
-using simulation_base::testing::indices;
-using simulation_base::testing::makePattern;
-using simulation_base::testing::sweepHeapFailures;
-using simulation_base::testing::TestHeap;
-namespace id = simulation_base::message_id;
-
-using Indices = std::vector<std::int64_t>;
-using Sizes = std::vector<std::size_t>;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
 SparsityPattern fromPairs(std::uint64_t m, std::uint64_t n, const Indices& rows,

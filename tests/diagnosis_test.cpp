@@ -18,19 +18,13 @@
 #include "simulation_base/sparsity_pattern.hpp"
 #include "simulation_base/tspan.hpp"
 #include "sparsity_pattern_input.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 #include "tspan_input.hpp"
 #include "vantor/message_exception.hpp"
 
 namespace {
 
-using simulation_base::FixedVector;
-using simulation_base::SparsityPattern;
-using simulation_base::Tspan;
-using simulation_base::testing::doubles;
-using simulation_base::testing::indices;
-using simulation_base::testing::TestHeap;
-namespace id = simulation_base::message_id;
 namespace fuzz = simulation_base::fuzz;
 
 using Bytes = std::vector<std::uint8_t>;

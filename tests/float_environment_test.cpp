@@ -412,8 +412,6 @@ INSTANTIATE_TEST_SUITE_P(Paths, KernelEnvironment, ::testing::ValuesIn(sb::testi
 
 // --- Tspan. ---
 
-using Points = std::vector<double>;
-
 // The ordered definition of the vector constructor's rule, as written: the
 // direction from the ends, then each step in turn, equality before
 // direction, with the plain comparisons (== quiet, > signalling on a NaN).

@@ -17,6 +17,7 @@
 #include "expectations.hpp"
 #include "pattern_union_model.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 
 namespace simulation_base {
@@ -35,23 +36,6 @@ void PrintTo(const SparsityPattern& p, std::ostream* os) {
 
 namespace {
 
-using simulation_base::testing::contents;
-using simulation_base::testing::indices;
-using simulation_base::testing::makePattern;
-
-using simulation_base::combine_pattern_eye;
-using simulation_base::combine_patterns;
-using simulation_base::eye_pattern;
-using simulation_base::FixedVector;
-using simulation_base::full_pattern;
-using simulation_base::pattern_from_coordinates;
-using simulation_base::SparsityPattern;
-using simulation_base::zero_pattern;
-using simulation_base::testing::TestHeap;
-namespace id = simulation_base::message_id;
-
-using Indices = std::vector<std::int64_t>;
-using Sizes = std::vector<std::size_t>;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
 // --- the reference model (shared with the fuzz target) --------------------

@@ -11,21 +11,11 @@
 
 #include "expectations.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 
 namespace {
 
-using simulation_base::testing::contents;
-using simulation_base::testing::indices;
-using simulation_base::testing::makePattern;
-
-using simulation_base::FixedVector;
-using simulation_base::SparsityPattern;
-using simulation_base::testing::HeapEvent;
-using simulation_base::testing::TestHeap;
-namespace id = simulation_base::message_id;
-
-using Indices = std::vector<std::int64_t>;
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
 struct Rejection {

@@ -18,22 +18,12 @@
 
 #include "expectations.hpp"
 #include "simulation_base/tspan.hpp"
+#include "test_names.hpp"
 #include "test_values.hpp"
 #include "tspan_model.hpp"
 
 namespace {
 
-using simulation_base::testing::bits;
-using simulation_base::testing::doubles;
-using simulation_base::testing::fromBits;
-
-using simulation_base::FixedVector;
-using simulation_base::Tspan;
-using simulation_base::testing::HeapEvent;
-using simulation_base::testing::TestHeap;
-namespace id = simulation_base::message_id;
-
-using Points = std::vector<double>;
 using Bits = std::vector<std::uint64_t>;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -270,9 +260,8 @@ TEST(TspanValidation, AgreesWithTheModelOnLongSpansWithOnePointReplaced) {
 // model's, and an accepted span keeps every point.
 TEST(TspanValidation, AgreesWithTheModelAcrossPieceBoundaries) {
     const double values[] = {kNaN, -kInf, kInf, 0.5};
-    for (const std::size_t n :
-         {std::size_t{4095}, std::size_t{4096}, std::size_t{4097}, std::size_t{8193},
-          std::size_t{12290}}) {
+    for (const std::size_t n : {std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
+                                std::size_t{8193}, std::size_t{12290}}) {
         std::vector<std::size_t> positions = {0, 1, n - 2, n - 1};
         for (std::size_t boundary = 4096; boundary < n; boundary += 4096) {
             for (const std::size_t p : {boundary - 2, boundary - 1, boundary, boundary + 1}) {

@@ -10,6 +10,10 @@
 #ifndef SIMULATION_BASE_TESTS_SUPPORT_TEST_NAMES_HPP
 #define SIMULATION_BASE_TESTS_SUPPORT_TEST_NAMES_HPP
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "expectations.hpp"
 #include "simulation_base/dense_kernels.hpp"
 #include "simulation_base/fixed_vector.hpp"
@@ -29,6 +33,14 @@ using simulation_base::FixedVector;
 using simulation_base::SparsityPattern;
 using simulation_base::Tspan;
 using Vec = simulation_base::FixedVector<double>;
+
+// The pattern builders and unions.
+using simulation_base::combine_pattern_eye;
+using simulation_base::combine_patterns;
+using simulation_base::eye_pattern;
+using simulation_base::full_pattern;
+using simulation_base::pattern_from_coordinates;
+using simulation_base::zero_pattern;
 
 // The dense kernels' entry points.
 using simulation_base::dvabs;
@@ -53,6 +65,12 @@ using simulation_base::testing::doubles;
 using simulation_base::testing::fromBits;
 using simulation_base::testing::indices;
 using simulation_base::testing::makePattern;
+
+// The plain lists those values are written as: row indices and column
+// starts, sizes, time points.
+using Indices = std::vector<std::int64_t>;
+using Sizes = std::vector<std::size_t>;
+using Points = std::vector<double>;
 
 // The recording heap and the sweep of its failures (test_heap.hpp,
 // expectations.hpp).
