@@ -109,7 +109,7 @@ SIMULATION_BASE_EXPORT double dvdot(const FixedVector<double>& x, const FixedVec
 /// \remark Cost: as dvdot, plus one square root.
 SIMULATION_BASE_EXPORT double dvnrm2(const FixedVector<double>& x);
 
-/// \brief The infinity norm as specified: NaN elements are passed over.
+/// \brief The infinity norm by its definition below: NaN elements are passed over.
 ///
 /// m = +0.0; for each i: v = |x[i]|; unless m > v, m = v. Returns m.
 /// So a NaN is returned exactly when the last element is a NaN; otherwise the
