@@ -25,11 +25,6 @@ namespace {
 
 constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
-SparsityPattern fromPairs(std::uint64_t m, std::uint64_t n, const Indices& rows,
-                          const Indices& cols) {
-    return pattern_from_coordinates(m, n, indices(rows), indices(cols));
-}
-
 // The pattern of a set of (column, row) pairs, built column by column.
 SparsityPattern modelPattern(std::uint64_t m, std::uint64_t n,
                              const std::set<std::pair<std::int64_t, std::int64_t>>& pairs) {
@@ -67,7 +62,7 @@ TEST(PatternFromCoordinates, FixedCases) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const SparsityPattern p = fromPairs(row.m, row.n, row.rows, row.cols);
+        const SparsityPattern p = patternFromPairs(row.m, row.n, row.rows, row.cols);
         EXPECT_EQ(contents(p.ir()), row.ir);
         EXPECT_EQ(contents(p.jc()), row.jc);
         EXPECT_EQ(p.nzmax(), p.nnz());
@@ -109,7 +104,7 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
                 pairs.emplace(c, r);
             }
             const SparsityPattern want = modelPattern(shape.m, shape.n, pairs);
-            EXPECT_EQ(fromPairs(shape.m, shape.n, rows, cols), want);
+            EXPECT_EQ(patternFromPairs(shape.m, shape.n, rows, cols), want);
             std::vector<std::size_t> order(rows.size());
             for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
             std::shuffle(order.begin(), order.end(), random);
@@ -119,7 +114,7 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
                 shuffledRows.push_back(rows[k]);
                 shuffledCols.push_back(cols[k]);
             }
-            EXPECT_EQ(fromPairs(shape.m, shape.n, shuffledRows, shuffledCols), want);
+            EXPECT_EQ(patternFromPairs(shape.m, shape.n, shuffledRows, shuffledCols), want);
         }
     }
 }
@@ -145,7 +140,7 @@ TEST(PatternFromCoordinates, SortsColumnsOfEveryLength) {
                 pairs.emplace(j, column[j]);
             }
         }
-        EXPECT_EQ(fromPairs(50, 3, rows, cols), modelPattern(50, 3, pairs));
+        EXPECT_EQ(patternFromPairs(50, 3, rows, cols), modelPattern(50, 3, pairs));
     }
 }
 
@@ -239,7 +234,7 @@ TEST(PatternFromCoordinates, RefusesFaultyPairsBeforeAnyHeapRequest) {
         EXPECT_EQ(contents(cols), c.cols);
     }
     TestHeap heap;
-    EXPECT_THROWS_LENGTH_ERROR(fromPairs(1, kU64Max, {}, {}));
+    EXPECT_THROWS_LENGTH_ERROR(patternFromPairs(1, kU64Max, {}, {}));
     EXPECT_TRUE(heap.events().empty());
 }
 

@@ -5,13 +5,13 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "float_modes.hpp"
 #include "newton_assembly.hpp"
 #include "simulation_base/sparsity_pattern.hpp"
+#include "test_values.hpp"
 
 namespace simulation_base {
 namespace {
@@ -20,18 +20,8 @@ using sundials_detail::assemble_newton;
 using sundials_detail::has_complete_diagonal;
 using sundials_detail::is_newton_pattern;
 
-std::uint64_t bitsOf(double x) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-SparsityPattern fromCoordinates(std::uint64_t m, std::uint64_t n,
-                                std::initializer_list<std::int64_t> rows,
-                                std::initializer_list<std::int64_t> cols) {
-    return pattern_from_coordinates(m, n, FixedVector<std::int64_t>::of(rows),
-                                    FixedVector<std::int64_t>::of(cols));
-}
+using testing::bits;
+using testing::patternFromPairs;
 
 // J's value at (r, c) from its pattern and values, and whether it is there.
 bool entryOf(const SparsityPattern& j, const std::vector<double>& jv, std::int64_t r,
@@ -56,7 +46,7 @@ void expectDefinition(double gamma, const SparsityPattern& j, const std::vector<
             const bool diagonal = r == static_cast<std::int64_t>(c);
             ASSERT_TRUE(inJ || diagonal) << "(" << r << ", " << c << ") is neither in J nor I";
             const double expected = !inJ ? 1.0 : diagonal ? 1.0 - gamma * jrc : -(gamma * jrc);
-            EXPECT_EQ(bitsOf(mv[static_cast<std::size_t>(k)]), bitsOf(expected))
+            EXPECT_EQ(bits(mv[static_cast<std::size_t>(k)]), bits(expected))
                 << "(" << r << ", " << c << ") gamma " << gamma << " J " << jrc;
         }
     }
@@ -70,8 +60,8 @@ struct Case {
 std::vector<Case> cases() {
     std::vector<Case> list;
     // The diagonal missing in some columns, present in others; an empty column.
-    list.push_back({"mixed", fromCoordinates(4, 4, {1, 0, 1, 3, 0, 2}, {0, 1, 1, 1, 3, 2})});
-    list.push_back({"no diagonal", fromCoordinates(3, 3, {1, 2, 0}, {0, 1, 2})});
+    list.push_back({"mixed", patternFromPairs(4, 4, {1, 0, 1, 3, 0, 2}, {0, 1, 1, 1, 3, 2})});
+    list.push_back({"no diagonal", patternFromPairs(3, 3, {1, 2, 0}, {0, 1, 2})});
     list.push_back({"diagonal only", eye_pattern(3)});
     list.push_back({"full", full_pattern(3, 3)});
     list.push_back({"empty", zero_pattern(5, 5)});
@@ -115,7 +105,7 @@ TEST(NewtonAssembly, EveryEntryIsItsDefinitionUnderEveryMode) {
 }
 
 TEST(NewtonAssembly, OnlyTheUnionWithTheDiagonalIsANewtonPattern) {
-    const SparsityPattern j = fromCoordinates(3, 3, {1, 0, 2}, {0, 1, 1});
+    const SparsityPattern j = patternFromPairs(3, 3, {1, 0, 2}, {0, 1, 1});
     const SparsityPattern m = combine_pattern_eye(j);
     EXPECT_TRUE(is_newton_pattern(j, m));
     EXPECT_TRUE(is_newton_pattern(m, m));  // a J with the whole diagonal is its own
@@ -125,10 +115,10 @@ TEST(NewtonAssembly, OnlyTheUnionWithTheDiagonalIsANewtonPattern) {
     };
     const Refused refused[] = {
         {"J itself, diagonal missing", j, j},
-        {"an entry of neither", j, combine_patterns(m, fromCoordinates(3, 3, {2}, {0}))},
+        {"an entry of neither", j, combine_patterns(m, patternFromPairs(3, 3, {2}, {0}))},
         {"an entry of J missing", m, eye_pattern(3)},
         {"another size", j, eye_pattern(4)},
-        {"J not square", fromCoordinates(3, 2, {0, 1}, {0, 1}), eye_pattern(3)},
+        {"J not square", patternFromPairs(3, 2, {0, 1}, {0, 1}), eye_pattern(3)},
     };
     for (const Refused& r : refused) EXPECT_FALSE(is_newton_pattern(r.j, r.m)) << r.name;
 }
@@ -137,7 +127,7 @@ TEST(NewtonAssembly, CompleteDiagonal) {
     EXPECT_TRUE(has_complete_diagonal(eye_pattern(3)));
     EXPECT_TRUE(has_complete_diagonal(full_pattern(2, 3)));
     EXPECT_TRUE(has_complete_diagonal(zero_pattern(0, 0)));
-    EXPECT_FALSE(has_complete_diagonal(fromCoordinates(3, 3, {0, 2, 2}, {0, 1, 2})));
+    EXPECT_FALSE(has_complete_diagonal(patternFromPairs(3, 3, {0, 2, 2}, {0, 1, 2})));
     EXPECT_FALSE(has_complete_diagonal(zero_pattern(2, 2)));
 }
 

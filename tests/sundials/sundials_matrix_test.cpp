@@ -10,7 +10,6 @@
 #include <sunmatrix/sunmatrix_sparse.h>
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "simulation_base/message_identifiers.hpp"
 #include "simulation_base/sundials_matrix.hpp"
 #include "test_heap.hpp"
+#include "test_values.hpp"
 
 namespace simulation_base {
 namespace {
@@ -31,22 +31,12 @@ using sundials::make_csc_matrix;
 using sundials::make_newton_matrix;
 namespace ids = sundials::message_id;
 
-std::uint64_t bitsOf(double x) {
-    std::uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    return b;
-}
-
-SparsityPattern fromCoordinates(std::uint64_t m, std::uint64_t n,
-                                std::initializer_list<std::int64_t> rows,
-                                std::initializer_list<std::int64_t> cols) {
-    return pattern_from_coordinates(m, n, FixedVector<std::int64_t>::of(rows),
-                                    FixedVector<std::int64_t>::of(cols));
-}
+using testing::bits;
+using testing::patternFromPairs;
 
 // Column 0 and 3 lack the diagonal, columns 1 and 2 hold it.
 SparsityPattern holedPattern() {
-    return fromCoordinates(4, 4, {1, 0, 1, 3, 0, 2, 2}, {0, 1, 1, 1, 3, 2, 3});
+    return patternFromPairs(4, 4, {1, 0, 1, 3, 0, 2, 2}, {0, 1, 1, 1, 3, 2, 3});
 }
 
 class SundialsMatrix : public ::testing::Test {
@@ -91,7 +81,7 @@ protected:
     for (sunindextype k = 0; k < SM_INDEXPTRS_S(a)[n]; ++k) {
         if (SM_INDEXVALS_S(a)[k] != SM_INDEXVALS_S(b)[k])
             return ::testing::AssertionFailure() << "row of entry " << k << " differs";
-        if (bitsOf(SM_DATA_S(a)[k]) != bitsOf(SM_DATA_S(b)[k]))
+        if (bits(SM_DATA_S(a)[k]) != bits(SM_DATA_S(b)[k]))
             return ::testing::AssertionFailure()
                    << "entry " << k << ": " << SM_DATA_S(a)[k] << " against " << SM_DATA_S(b)[k];
     }
@@ -137,8 +127,8 @@ TEST_F(SundialsMatrix, SparseCodeReadsThePatternInPlace) {
 TEST_F(SundialsMatrix, OperationsGiveTheSparseMatrixsBits) {
     const SparsityPattern holed = holedPattern();
     const SparsityPattern withEye = combine_pattern_eye(holed);
-    const SparsityPattern sub = fromCoordinates(4, 4, {1, 3}, {0, 1});
-    const SparsityPattern outside = fromCoordinates(4, 4, {3, 2, 0}, {0, 1, 2});
+    const SparsityPattern sub = patternFromPairs(4, 4, {1, 3}, {0, 1});
+    const SparsityPattern outside = patternFromPairs(4, 4, {3, 2, 0}, {0, 1, 2});
     struct Operation {
         const char* name;
         const SparsityPattern* pattern;
@@ -187,12 +177,12 @@ TEST_F(SundialsMatrix, ZeroKeepsThePattern) {
     SUNMatrix A = filled(holedPattern());
     EXPECT_EQ(SUNMatZero(A), SUNMAT_SUCCESS);
     EXPECT_EQ(csc_pattern(A), holedPattern());
-    for (std::size_t k = 0; k < 7; ++k) EXPECT_EQ(bitsOf(csc_values(A)[k]), bitsOf(0.0));
+    for (std::size_t k = 0; k < 7; ++k) EXPECT_EQ(bits(csc_values(A)[k]), bits(0.0));
     SUNMatDestroy(A);
 }
 
 TEST_F(SundialsMatrix, MatvecGivesTheSparseMatrixsBits) {
-    SUNMatrix A = filled(fromCoordinates(3, 4, {0, 2, 1, 0, 2, 1}, {0, 0, 1, 2, 2, 3}));
+    SUNMatrix A = filled(patternFromPairs(3, 4, {0, 2, 1, 0, 2, 1}, {0, 0, 1, 2, 2, 3}));
     SUNMatrix S = sparseCopy(A);
     N_Vector x = N_VNew_Serial(4, ctx);
     N_Vector y = N_VNew_Serial(3, ctx);
@@ -201,7 +191,7 @@ TEST_F(SundialsMatrix, MatvecGivesTheSparseMatrixsBits) {
     N_VConst(-5.0, y);
     EXPECT_EQ(SUNMatMatvec(A, x, y), SUNMAT_SUCCESS);
     EXPECT_EQ(SUNMatMatvec(S, x, z), SUNMAT_SUCCESS);
-    for (sunindextype i = 0; i < 3; ++i) EXPECT_EQ(bitsOf(NV_Ith_S(y, i)), bitsOf(NV_Ith_S(z, i)));
+    for (sunindextype i = 0; i < 3; ++i) EXPECT_EQ(bits(NV_Ith_S(y, i)), bits(NV_Ith_S(z, i)));
     // Lengths that do not fit, and y the same vector as x: refused, y untouched.
     N_VConst(-5.0, y);
     EXPECT_EQ(SUNMatMatvec(A, y, y), SUNMAT_ILL_INPUT);
@@ -248,8 +238,7 @@ TEST_F(SundialsMatrix, NewtonMatrixIsScaleAddIAndKluSolvesIt) {
         ASSERT_EQ(SUNLinSolSetup(theirs, S), 0);
         ASSERT_EQ(SUNLinSolSolve(ours, M, x, b, 0.0), 0);
         ASSERT_EQ(SUNLinSolSolve(theirs, S, xs, b, 0.0), 0);
-        for (std::int64_t i = 0; i < n; ++i)
-            EXPECT_EQ(bitsOf(NV_Ith_S(x, i)), bitsOf(NV_Ith_S(xs, i)));
+        for (std::int64_t i = 0; i < n; ++i) EXPECT_EQ(bits(NV_Ith_S(x, i)), bits(NV_Ith_S(xs, i)));
         SUNLinSolFree(theirs);
         SUNLinSolFree(ours);
         SUNMatDestroy(S);
@@ -284,7 +273,7 @@ TEST_F(SundialsMatrix, RefusalsChangeNothing) {
     SUNMatrix J = filled(holedPattern());
     SUNMatrix M = make_newton_matrix(J);
     SUNMatrix other = filled(eye_pattern(4));
-    SUNMatrix rectangular = filled(fromCoordinates(4, 3, {0, 1, 3}, {0, 1, 2}));
+    SUNMatrix rectangular = filled(patternFromPairs(4, 3, {0, 1, 3}, {0, 1, 2}));
     SUNMatrix sparse = sparseCopy(J);
     SUNMatrix dense = SUNDenseMatrix(4, 4, ctx);
     const std::vector<double> before(csc_values(M), csc_values(M) + csc_pattern(M).nnz());
@@ -309,7 +298,7 @@ TEST_F(SundialsMatrix, RefusalsChangeNothing) {
     EXPECT_EQ(SUNMatCopy(M, sparse), SUNMAT_ILL_INPUT);
     EXPECT_EQ(SUNMatScaleAdd(2.0, M, rectangular), SUNMAT_ILL_INPUT);
     EXPECT_EQ(SUNMatScaleAdd(2.0, M, dense), SUNMAT_ILL_INPUT);
-    SUNMatrix wide = filled(fromCoordinates(2, 3, {0}, {2}));  // no identity of its shape
+    SUNMatrix wide = filled(patternFromPairs(2, 3, {0}, {2}));  // no identity of its shape
     EXPECT_EQ(SUNMatScaleAddI(2.0, wide), SUNMAT_ILL_INPUT);
     SUNMatDestroy(wide);
     const std::vector<double> after(csc_values(M), csc_values(M) + csc_pattern(M).nnz());

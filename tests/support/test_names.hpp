@@ -65,6 +65,7 @@ using simulation_base::testing::doubles;
 using simulation_base::testing::fromBits;
 using simulation_base::testing::indices;
 using simulation_base::testing::makePattern;
+using simulation_base::testing::patternFromPairs;
 
 // The plain lists those values are written as: row indices and column
 // starts, sizes, time points.

@@ -42,6 +42,14 @@ inline SparsityPattern makePattern(std::uint64_t m, std::uint64_t n,
     return SparsityPattern(m, n, indices(ir), indices(jc));
 }
 
+// The m-by-n pattern of (rows[k], cols[k]) pairs, through
+// pattern_from_coordinates.
+inline SparsityPattern patternFromPairs(std::uint64_t m, std::uint64_t n,
+                                        const std::vector<std::int64_t>& rows,
+                                        const std::vector<std::int64_t>& cols) {
+    return pattern_from_coordinates(m, n, indices(rows), indices(cols));
+}
+
 }  // namespace simulation_base::testing
 
 #endif  // SIMULATION_BASE_TESTS_SUPPORT_TEST_VALUES_HPP
