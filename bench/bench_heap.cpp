@@ -393,11 +393,5 @@ int main(int argc, char** argv) {
         --argc;
         break;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    simulation_base::bench::RatioReporter reporter(kRatioPairs);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return simulation_base::bench::runWithRatios(argc, argv, kRatioPairs);
 }

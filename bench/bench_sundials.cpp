@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cvode/cvode.h>
@@ -364,11 +365,5 @@ int main(int argc, char** argv) {
         pairs.emplace_back(names[i].c_str(), names[i + 2].c_str());
     }
     pairs.emplace_back("BM_robertson/adapter/n:", "BM_robertson/serial/n:");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    simulation_base::bench::RatioReporter reporter(pairs);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return simulation_base::bench::runWithRatios(argc, argv, std::move(pairs));
 }

@@ -61,6 +61,20 @@ private:
     std::map<std::string, double> best_;
 };
 
+/// The body of a benchmark program's main: runs the benchmarks that the
+/// command line selects, then prints each subject beside its peer. Returns
+/// the program's exit status (1 for an argument the benchmark library does
+/// not know).
+inline int runWithRatios(int& argc, char** argv, std::vector<RatioPair> pairs) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter(std::move(pairs));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
+
 }  // namespace simulation_base::bench
 
 #endif  // SIMULATION_BASE_BENCH_RATIO_REPORTER_HPP
