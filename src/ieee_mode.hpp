@@ -199,25 +199,39 @@ using Multiplied = ExponentRange<623, 2046>;
 // so that a quotient of a Multiplied dividend is above 2^-801.
 using Divisor = ExponentRange<623, 1423>;
 
-// Whether every x[i], i < n, lies in Range (or is ±0): with m the bits of
-// |x[i]|, m - 1 wraps ±0 to the top, so that one unsigned comparison finds
-// the operands below the range (subnormals among them) and another, where
-// the range ends below the NaNs, those above it (±0 excepted).
+// The test of one operand, by its bits alone: ORs into `flags` a word whose
+// bit 63 is set exactly where the double with bits b is neither ±0 nor in
+// Range. Bits is a 64-bit integer, or a compiler vector of them tested lane
+// by lane. With m the bits of |b| (below 2^63), m - lo·2^52 has bit 63 set
+// exactly where m < lo·2^52, and m - 1 exactly where m = 0, so their
+// exclusive or flags the nonzero operands below the range; where the range
+// ends below the NaNs, ((hi + 1)·2^52 - 1) - m has bit 63 set exactly where
+// m lies above it. The other bits of `flags` mean nothing. Subtractions and
+// bitwise operations only, which every vector instruction set has for
+// 64-bit lanes (SSE2 has no 64-bit comparison), and no branch: a screen of
+// many operands is a few vector operations per vector of them
+// (kernels/bodies.hpp, screen).
+template <class Range, class Bits>
+inline __attribute__((always_inline)) void flagOutside(Bits& flags, const Bits& b) noexcept {
+    constexpr std::uint64_t kBottom = Range::lo << 52;  // the bits of the range's least value
+    const Bits m = b & std::uint64_t{0x7FFFFFFFFFFFFFFF};
+    flags |= (m - kBottom) ^ (m - std::uint64_t{1});
+    if constexpr (Range::hi < 2047) {
+        constexpr std::uint64_t kTop = ((Range::hi + 1) << 52) - 1;  // of its greatest value
+        flags |= kTop - m;
+    }
+}
+
+// Whether every x[i], i < n, lies in Range (or is ±0).
 template <class Range>
 bool within(const double* x, std::size_t n) noexcept {
-    constexpr std::uint64_t kBelow = (Range::lo << 52) - 1;        // m - 1 under this: too small
-    constexpr std::uint64_t kAbove = ((Range::hi + 1) << 52) - 1;  // m - 1 from this: too large
-    std::uint64_t outside = 0;
+    std::uint64_t flags = 0;
     for (std::size_t i = 0; i < n; ++i) {
         std::uint64_t b = 0;
         std::memcpy(&b, x + i, sizeof b);
-        const std::uint64_t m1 = (b & 0x7FFFFFFFFFFFFFFF) - 1;
-        outside |= static_cast<std::uint64_t>(m1 < kBelow);
-        if constexpr (Range::hi < 2047) {
-            outside |= static_cast<std::uint64_t>(m1 - kAbove < ~std::uint64_t{0} - kAbove);
-        }
+        flagOutside<Range>(flags, b);
     }
-    return outside == 0;
+    return (flags >> 63) == 0;
 }
 
 }  // namespace simulation_base::detail
