@@ -189,14 +189,24 @@ struct ExponentRange {
 // Compared, never computed with: anything but a subnormal (a comparison has
 // no result to flush; a NaN compares the same in every mode).
 using Compared = ExponentRange<1, 2047>;
-// Multiplied and added: finite, no NaN, |v| >= 2^-400. Every product of two
-// such numbers, and every sum of such products and numbers, is a multiple of
-// 2^-904 (each has its lowest bit at 2^-452 or above, and rounding to a
-// double keeps a multiple of a power of two a multiple of it), so a nonzero
-// result is at least 2^-904: never subnormal, in any rounding mode.
+// Multiplied and added: |v| >= 2^-400, and finite where a mode acts on NaN
+// operands. Every finite product of two such numbers, and every finite sum
+// of such products and numbers, is a multiple of 2^-904 (each has its lowest
+// bit at 2^-452 or above, and rounding to a double keeps a multiple of a
+// power of two a multiple of it), so a nonzero one is at least 2^-904:
+// never subnormal, in any rounding mode. An infinite or NaN operand makes
+// the products and sums it enters infinite or NaN, never subnormal, and
+// x86-64's FTZ and DAZ act on nothing else, so there the infinities and
+// NaNs are in range; aarch64's DN and AH act on NaN operands, and ppc64 is
+// kept as strict.
+#if defined(__x86_64__)
+using Multiplied = ExponentRange<623, 2047>;
+#else
 using Multiplied = ExponentRange<623, 2046>;
-// A divisor, or the operand of a reciprocal: as Multiplied and below 2^401,
-// so that a quotient of a Multiplied dividend is above 2^-801.
+#endif
+// A divisor, or the operand of a reciprocal: |v| in 2^-400 .. below 2^401,
+// so that a quotient of a Multiplied dividend is above 2^-801 (or infinite
+// or NaN with the dividend).
 using Divisor = ExponentRange<623, 1423>;
 
 // The test of one operand, by its bits alone: ORs into `flags` a word whose

@@ -385,7 +385,8 @@ TEST_P(KernelEnvironment, ScreenedKernelsGiveTheDefaultModesBitsOrDecline) {
 // The screens at every index of short operands, on every path: zeros and
 // ones around one pair of elements that some mode changes the result of (a
 // comparison of subnormals, a product, quotient or reciprocal that is
-// subnormal, a subnormal sum of a product and -0), at each index of every
+// subnormal, a subnormal sum of a product and -0; an infinity, which some
+// screens let through), at each index of every
 // length to beyond two vectors of the widest path, so that each chunk of
 // the screens (whole vectors, then halves down to one element) meets one.
 TEST_P(KernelEnvironment, ScreensFindAnOperandOutOfRangeAtEveryIndex) {
@@ -399,6 +400,8 @@ TEST_P(KernelEnvironment, ScreensFindAnOperandOutOfRangeAtEveryIndex) {
         {tiny, -0.0},
         {std::ldexp(1.0, -600), std::ldexp(1.0, 470)},
         {1.0, std::ldexp(1.0, 1023)},
+        {kInf, 1.0},
+        {1.0, -kInf},
     };
     for (const KernelCase& row : kKernels) {
         if (row.kernel->screened == nullptr) continue;

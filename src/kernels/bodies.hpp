@@ -711,8 +711,17 @@ SIMULATION_BASE_KERNEL Screened screenedDot(const double* x, const double* y, st
 // sequential result where no x[i] is a NaN, and integer work is the same in
 // every mode, so nothing needs screening but the NaNs, whose comparison
 // raises invalid in the definition: with one, the answer is false.
+// On x86-64's portable path, whose SSE2 has no 64-bit comparison, the
+// maximum of the bits would take many operations a lane: there the screen
+// of the compared operands, then the kernel.
 template <class R>
 SIMULATION_BASE_KERNEL Screened screenedNormInf(const double* x, std::size_t n) {
+#if SIMULATION_BASE_KERNELS_X86_64
+    if constexpr (std::is_same_v<R, Double2>) {
+        if (screen::outside<Compared, R>(x, n)) return {0.0, false};
+        return {normInf<R>(x, n), true};
+    }
+#endif
     const std::uint64_t m = screen::foldChunks<R>(n, screen::MagnitudeBits{x}, screen::Maximum{});
     if (m > kInfinityBits) return {0.0, false};
     return {fromBits(m), true};
