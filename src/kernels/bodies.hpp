@@ -499,8 +499,13 @@ SIMULATION_BASE_KERNEL void forChunks(std::size_t i, std::size_t n, const Step& 
     if constexpr (w > 1) forChunks<typename Narrower<R>::type, false>(i, n, step);
 }
 
+// The same over elements 0 .. n - 1, from the widest vector of R's width or
+// narrower that n fills at least once.
 template <class R, class Step>
 SIMULATION_BASE_KERNEL void forChunks(std::size_t n, const Step& step) {
+    if constexpr (kWidth < R >> 1) {
+        if (n < kWidth<R>) return forChunks<typename Narrower<R>::type>(n, step);
+    }
     forChunks<R, true>(0, n, step);
 }
 
@@ -537,10 +542,16 @@ SIMULATION_BASE_KERNEL std::uint64_t foldChunks(B folded, std::size_t i, std::si
     }
 }
 
-template <class R, class Visit, class Fold>
+// The same over elements 0 .. n - 1, starting from 0 with the widest vector
+// of B's width or narrower that n fills at least once, so that an operand
+// shorter than a vector pays no folds of lanes that hold nothing.
+template <class B, class Visit, class Fold>
 SIMULATION_BASE_KERNEL std::uint64_t foldChunks(std::size_t n, const Visit& visit,
                                                 const Fold& fold) {
-    return foldChunks<BitsOf<R>, true>(BitsOf<R>(), 0, n, visit, fold);
+    if constexpr (kWidth < B >> 1) {
+        if (n < kWidth<B>) return foldChunks<typename Narrower<B>::type>(n, visit, fold);
+    }
+    return foldChunks<B, true>(B(), 0, n, visit, fold);
 }
 
 struct Or {
@@ -591,14 +602,14 @@ struct MagnitudeBits {
 // of R's width.
 template <class Range, class R>
 SIMULATION_BASE_KERNEL bool outside(const double* x, std::size_t n) {
-    return (foldChunks<R>(n, Flags<Range>{x, nullptr}, Or{}) >> 63) != 0;
+    return (foldChunks<BitsOf<R>>(n, Flags<Range>{x, nullptr}, Or{}) >> 63) != 0;
 }
 
 // The same for two operands at once: x[i] outside XRange or y[i] outside
 // YRange.
 template <class XRange, class YRange, class R>
 SIMULATION_BASE_KERNEL bool outsideEither(const double* x, const double* y, std::size_t n) {
-    return (foldChunks<R>(n, Flags<XRange, YRange>{x, y}, Or{}) >> 63) != 0;
+    return (foldChunks<BitsOf<R>>(n, Flags<XRange, YRange>{x, y}, Or{}) >> 63) != 0;
 }
 
 // The element-wise kernels' steps (above) on one chunk.
@@ -722,7 +733,8 @@ SIMULATION_BASE_KERNEL Screened screenedNormInf(const double* x, std::size_t n) 
         return {normInf<R>(x, n), true};
     }
 #endif
-    const std::uint64_t m = screen::foldChunks<R>(n, screen::MagnitudeBits{x}, screen::Maximum{});
+    const std::uint64_t m =
+        screen::foldChunks<BitsOf<R>>(n, screen::MagnitudeBits{x}, screen::Maximum{});
     if (m > kInfinityBits) return {0.0, false};
     return {fromBits(m), true};
 }

@@ -8,8 +8,9 @@
 // benchmarks run every path.
 //
 // Private to the library. Adding a kernel with paths: its body in
-// bodies.hpp, its line in SIMULATION_BASE_KERNEL_LIST, its exported entry in
-// dense_kernels.cpp (through fp_entry.hpp), its test row, its documentation.
+// bodies.hpp, its line in SIMULATION_BASE_KERNEL_LIST (and those of its
+// screened version), its exported entry in dense_kernels.cpp (through
+// ieee_mode.hpp), its test row, its documentation.
 #ifndef SIMULATION_BASE_SRC_KERNELS_LIST_HPP
 #define SIMULATION_BASE_SRC_KERNELS_LIST_HPP
 
