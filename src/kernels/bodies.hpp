@@ -515,9 +515,10 @@ SIMULATION_BASE_KERNEL void forChunks(std::size_t n, const Step& step) {
 // other, before the chunks of the narrower vectors. The folds used here (or,
 // the maximum) start from 0.
 template <class B, bool kWhole, class Visit, class Fold>
-SIMULATION_BASE_KERNEL std::uint64_t foldChunks(B folded, std::size_t i, std::size_t n,
+SIMULATION_BASE_KERNEL std::uint64_t foldChunks(const B& carried, std::size_t i, std::size_t n,
                                                 const Visit& visit, const Fold& fold) {
     constexpr std::size_t w = kWidth<B>;
+    B folded = carried;
     if constexpr (kWhole) {
         for (; i + w <= n; i += w) {
             B v;
