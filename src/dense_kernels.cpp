@@ -5,8 +5,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
-#include <type_traits>
 
 #include "ieee_mode.hpp"
 #include "kernels/dispatch.hpp"
@@ -32,8 +30,8 @@ using kernels::Screened;
 // version (kernels/bodies.hpp), which looks at the operands' bits and does
 // the work in the caller's mode where no mode could change the result;
 // only where one could, or for longer operands, does it enter IEEE mode.
-// Past this length the screen costs more than reading the mode register,
-// or is lost in the work (bench_short_calls measures both).
+// Past about this length the screen costs more than the read of the mode
+// register (bench_short_calls measures the short calls).
 constexpr std::size_t kScreened = 32;
 
 }  // namespace
