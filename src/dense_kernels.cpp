@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The dense kernels on FixedVector<double>: the size test, then the path
-// that the dispatch table chose for the running CPU, in IEEE mode.
+// that the dispatch table chose for the running CPU, in IEEE mode, or for
+// short operands first that path's screened version, in the caller's mode.
 #include "simulation_base/dense_kernels.hpp"
 
 #include <cmath>
