@@ -28,7 +28,7 @@
 namespace simulation_base::kernels {
 
 namespace scan {
-// What one pass of scanRows over ir[0 .. nnz - 1] finds: `outOfRange` not 0
+// What one pass of copyRows over ir[0 .. nnz - 1] finds: `outOfRange` not 0
 // when a row lies outside 0 .. m - 1, and the number of descents, positions
 // k >= 1 with ir[k] <= ir[k - 1].
 struct RowScan {
@@ -77,18 +77,30 @@ constexpr std::size_t kWorkKinds = 4;
 
 // The same for the validation scans of SparsityPattern and Tspan (scans.hpp,
 // scan::name).
-#define SIMULATION_BASE_SCAN_LIST(X)                                                               \
-    X(anyDecreasing, scan, std::uint64_t, (const std::int64_t* jc, std::uint64_t n), (jc, n))      \
-    X(scanRows, scan, scan::RowScan, (const std::int64_t* ir, std::uint64_t nnz, std::uint64_t m), \
-      (ir, nnz, m))                                                                                \
-    X(descentsAtStarts, scan, std::uint64_t,                                                       \
-      (const std::int64_t* ir, const std::int64_t* jc, std::uint64_t n, std::uint64_t nnz),        \
-      (ir, jc, n, nnz))                                                                            \
+#define SIMULATION_BASE_SCAN_LIST(X)                                                        \
+    X(descentsAtStarts, scan, std::uint64_t,                                                \
+      (const std::int64_t* ir, const std::int64_t* jc, std::uint64_t n, std::uint64_t nnz), \
+      (ir, jc, n, nnz))                                                                     \
     X(allStepsHold, scan, bool, (const double* t, std::size_t n, double d), (t, n, d))
 
-// Both lists.
+// The same for the copies and fills of index vectors (indices.hpp,
+// index::name), whose bodies are written for the path's vector width: the
+// pattern constructor's copies, which check what they copy, and the fills of
+// the identity's and the full pattern's vectors.
+#define SIMULATION_BASE_INDEX_LIST(X)                                                          \
+    X(copyColumnStarts, scan, std::uint64_t,                                                   \
+      (const std::int64_t* jc, std::int64_t* copy, std::uint64_t count), (jc, copy, count))    \
+    X(copyRows, scan, scan::RowScan,                                                           \
+      (const std::int64_t* ir, std::int64_t* copy, std::uint64_t count, std::uint64_t m),      \
+      (ir, copy, count, m))                                                                    \
+    X(countUp, streaming, void, (std::int64_t * out, std::uint64_t count, std::uint64_t step), \
+      (out, count, step))                                                                      \
+    X(repeatRows, streaming, void, (std::int64_t * out, std::uint64_t count, std::uint64_t m), \
+      (out, count, m))
+
+// All three lists.
 #define SIMULATION_BASE_PATH_OPERATIONS(X) \
-    SIMULATION_BASE_KERNEL_LIST(X) SIMULATION_BASE_SCAN_LIST(X)
+    SIMULATION_BASE_KERNEL_LIST(X) SIMULATION_BASE_SCAN_LIST(X) SIMULATION_BASE_INDEX_LIST(X)
 
 // One path's functions, or the dispatch table (one function per operation,
 // each from the path chosen for it): a name, whether the running CPU can run

@@ -21,29 +21,6 @@ namespace simulation_base::kernels::scan {
 
 #define SIMULATION_BASE_SCAN inline __attribute__((always_inline))
 
-// Whether jc[c + 1] < jc[c] for any c = 0 .. n - 1: not 0 when so.
-SIMULATION_BASE_SCAN std::uint64_t anyDecreasing(const std::int64_t* jc, std::uint64_t n) {
-    std::uint64_t decreasing = 0;
-    for (std::uint64_t c = 0; c < n; ++c) {
-        decreasing |= static_cast<std::uint64_t>(jc[c + 1] < jc[c]);
-    }
-    return decreasing;
-}
-
-// One pass over ir[0 .. nnz - 1]: the rows out of range and the descents
-// (RowScan, list.hpp). One unsigned comparison is both range tests: a
-// negative row wraps to 2^63 or more, which is not below m.
-// REQUIRES: nnz >= 1 and m < 2^63.
-SIMULATION_BASE_SCAN RowScan scanRows(const std::int64_t* ir, std::uint64_t nnz, std::uint64_t m) {
-    std::uint64_t outOfRange = static_cast<std::uint64_t>(ir[0]) >= m;
-    std::uint64_t descents = 0;
-    for (std::uint64_t k = 1; k < nnz; ++k) {
-        outOfRange |= static_cast<std::uint64_t>(static_cast<std::uint64_t>(ir[k]) >= m);
-        descents += static_cast<std::uint64_t>(ir[k] <= ir[k - 1]);
-    }
-    return RowScan{outOfRange, descents};
-}
-
 // The descents at column starts. A position p = jc[c] in 1 .. nnz - 1 that
 // differs from jc[c - 1] is the first position of a non-empty column,
 // counted once however many empty columns share it; other columns look at
