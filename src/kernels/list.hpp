@@ -63,7 +63,7 @@ constexpr std::size_t kWorkKinds = 4;
     X(descentsAtStarts, scan, std::uint64_t,                                                       \
       (const std::int64_t* ir, const std::int64_t* jc, std::uint64_t n, std::uint64_t nnz),        \
       (ir, jc, n, nnz))                                                                            \
-    X(allStepsHold, scan, bool, (const double* t, std::size_t n, double d), (t, n, d))
+    X(allStepsHold, scan, bool, (const double* t, double* copy, std::size_t n), (t, copy, n))
 
 // Both lists.
 #define SIMULATION_BASE_PATH_OPERATIONS(X) \

@@ -50,8 +50,8 @@ CpuFeatures runningCpu() noexcept {
     return cpu;
 }
 
-// The functions of one path: each kernel body instantiated for the path's
-// vector type Vector and each scan, compiled with the path's target
+// The functions of one path: each kernel body and each scan instantiated
+// for the path's vector type Vector, compiled with the path's target
 // attribute SIMULATION_BASE_PATH_TARGET (empty for portable). One definition
 // for all paths, so the paths cannot drift apart. (`parameters` and
 // `arguments` arrive in their parentheses, as the lists write them.)
@@ -59,7 +59,7 @@ CpuFeatures runningCpu() noexcept {
 #define SIMULATION_BASE_DEFINE_KERNEL(name, work, Result, parameters, arguments) \
     SIMULATION_BASE_PATH_TARGET Result name parameters { return body::name<Vector> arguments; }
 #define SIMULATION_BASE_DEFINE_SCAN(name, work, Result, parameters, arguments) \
-    SIMULATION_BASE_PATH_TARGET Result name parameters { return scan::name arguments; }
+    SIMULATION_BASE_PATH_TARGET Result name parameters { return scan::name<Vector> arguments; }
 // NOLINTEND(bugprone-macro-parentheses)
 #define SIMULATION_BASE_DEFINE_PATH(path, VectorType, availability) \
     namespace path {                                                \
