@@ -70,70 +70,57 @@ SIMULATION_BASE_SCAN std::uint64_t descentsAtStarts(const std::int64_t* ir, cons
 
 // --- Tspan's scan. ---
 //
-// The points are compared as integers, by an order key of their bits:
-// with m the bits of |x| (the sign bit cleared), key(x) = m when the sign
-// bit of x is clear and -m when it is set. For every x and y that are not
-// NaNs, x < y exactly when key(x) < key(y), and x == y exactly when
-// key(x) == key(y):
-//   - IEEE 754 lays a double out as sign, biased exponent, significand,
-//     with the exponent above the significand and subnormals below the
-//     normal numbers (exponent 0), so on the values of one sign clear of
-//     NaNs (0 .. +inf) m grows exactly when |x| does: the unsigned order of
-//     m is the order of |x|, ±0 (m = 0) first and inf (m = 0x7FF0...0) last.
-//   - Negating the magnitude of the negative values then orders them below
-//     the positive ones and reverses their order, as their values do.
-//   - +0.0 and -0.0 both have m = 0 and so the one key 0, as they are equal.
-//   - m is below 2^63, so -m never overflows: key(x) lies in -m(inf) ..
-//     m(inf) for every x that is not a NaN, and outside it for every NaN.
-// So the scan tests the rule with integer comparisons, which no
-// floating-point mode can change (denormals-are-zero does not make 5e-324
-// equal to 0 here), which raise no flag and trap on no NaN, and which run
-// with no read of the mode register. The 64-bit vector comparisons of the
-// AVX2 and AVX-512 paths, and of NEON and VSX, are single instructions;
-// the baseline x86-64 target has none, which stepsRise writes out.
+// The points are compared as integers, by their bits. For doubles that are
+// not NaNs:
+//   - IEEE 754 lays a double out as sign, biased exponent, significand, the
+//     exponent above the significand and the subnormals (exponent 0) below
+//     the normal numbers. So among the values of one sign, m, the bits with
+//     the sign bit cleared, grows exactly when the magnitude does: ±0 has
+//     m = 0, the infinities m = 0x7FF0...0, and every NaN more.
+//   - Read as a signed 64-bit integer, the bits of a value with the sign bit
+//     clear are m, in 0 .. 2^63 - 1, and those of a value with it set are
+//     m - 2^63, in -2^63 .. -1. So among the values of one sign the integer
+//     order of the bits is the order of the values where the sign bit is
+//     clear and its reverse where it is set.
+//   - The order key, m where the sign bit is clear and -m where it is set,
+//     orders all of them as their values: x < y exactly when key(x) <
+//     key(y), and x == y exactly when key(x) == key(y), +0.0 and -0.0 both
+//     having the key 0. -m never overflows, m being below 2^63. Every value
+//     has its key in -m(inf) .. m(inf), and every NaN a key outside it.
+// These comparisons no floating-point mode can change (denormals-are-zero
+// does not make 5e-324 equal to 0 here), none raises a flag or traps on a
+// NaN, and none needs the mode register read. ~x = -1 - x reverses the
+// order of any 64-bit integers exactly, so one loop checks both directions.
 
 constexpr std::uint64_t kMagnitudeBits = 0x7FFFFFFFFFFFFFFF;  // all but the sign bit
 constexpr std::uint64_t kInfinityBits = 0x7FF0000000000000;
 
-// key(x) from the bits b of x, for a scalar or a vector of 64-bit lanes:
-// sign is all ones where the sign bit is set, and (m ^ sign) - sign is m or
-// its two's complement -m. Unsigned, so that the arithmetic wraps by
-// definition; the caller compares the keys as signed numbers. (Vectors go
-// by reference, as in bodies.hpp, so that no function passes one in a
-// register whose ABI depends on the instruction set.)
-template <class Bits>
-SIMULATION_BASE_SCAN void orderKey(Bits& key, const Bits& b) {
-    const Bits sign = Bits{} - (b >> 63);
-    key = ((b & kMagnitudeBits) ^ sign) - sign;
+// The key of a scalar or of each 64-bit lane: sign is all ones where the sign
+// bit is set, and (m ^ sign) - sign is m or its two's complement -m; then
+// reversed where `reverse` is all ones. Unsigned, so that the arithmetic
+// wraps by definition; the comparisons read it as signed. kKeyed false
+// leaves the bits as they are, reversed or not. (Vectors go by reference, as
+// in bodies.hpp, so that no function passes one in a register whose ABI
+// depends on the instruction set.)
+template <bool kKeyed, class Bits>
+SIMULATION_BASE_SCAN void orderOf(Bits& order, const Bits& b, std::uint64_t reverse) {
+    if constexpr (kKeyed) {
+        const Bits sign = Bits{} - (b >> 63);
+        order = (((b & kMagnitudeBits) ^ sign) - sign) ^ reverse;
+    } else {
+        order = b ^ reverse;
+    }
 }
 
-SIMULATION_BASE_SCAN std::int64_t orderKey(std::uint64_t b) {
-    std::uint64_t key = 0;
-    orderKey(key, b);
-    return static_cast<std::int64_t>(key);
-}
-
-SIMULATION_BASE_SCAN std::uint64_t bitsAt(const double* p) {
+template <bool kKeyed>
+SIMULATION_BASE_SCAN std::int64_t orderAt(const double* p, std::uint64_t reverse) {
     std::uint64_t b = 0;
     std::memcpy(&b, p, sizeof b);
-    return b;
+    orderOf<kKeyed>(b, b, reverse);
+    return static_cast<std::int64_t>(b);
 }
 
-SIMULATION_BASE_SCAN bool isNaNBits(std::uint64_t b) {
-    return (b & kMagnitudeBits) > kInfinityBits;
-}
-
-// Whether the step from t[i - 1] to t[i] holds in the direction kRising,
-// by the keys: key(t[i - 1]) < key(t[i]) rising, > falling.
-template <bool kRising>
-SIMULATION_BASE_SCAN bool stepHolds(const double* t, std::size_t i) {
-    const std::int64_t before = orderKey(bitsAt(t + i - 1));
-    const std::int64_t after = orderKey(bitsAt(t + i));
-    return kRising ? before < after : after < before;
-}
-
-// The signed 64-bit lanes of a path's vector (paths.cpp): unsigned for the
-// arithmetic, signed for the comparisons.
+// The signed and unsigned 64-bit lanes of a path's vector (paths.cpp).
 template <std::size_t kBytes>
 struct StepLanes;
 template <>
@@ -155,9 +142,9 @@ struct StepLanes<64> {
 #endif
 
 // The lanes one place on: the last lane of `before`, then every lane of
-// `current` but its last. With the keys of t[i - L .. i - 1] in `before` and
-// of t[i .. i + L - 1] in `current`, these are the keys of t[i - 1 ..
-// i + L - 2], each step's point before, without a second load.
+// `current` but its last. With t[i - L .. i - 1] in `before` and t[i ..
+// i + L - 1] in `current`, these are t[i - 1 .. i + L - 2], each step's
+// point before, without a second load.
 template <class Bits>
 SIMULATION_BASE_SCAN void lanesBefore(Bits& lanes, const Bits& before, const Bits& current) {
     constexpr std::size_t kLanes = sizeof(Bits) / sizeof(std::uint64_t);
@@ -176,15 +163,15 @@ SIMULATION_BASE_SCAN void lanesBefore(Bits& lanes, const Bits& before, const Bit
 #endif
 }
 
-// Sets the top bit of each lane of `fails` where `below` < `above` does not
-// hold, as signed numbers. The baseline x86-64 target (SSE2) has no 64-bit
-// comparison, and the compiler would split one into scalar comparisons, so
-// there the sign of below - above, corrected where the subtraction
-// overflows, gives `below < above` (Hacker's Delight, 2-12: the sign of the
-// difference where the operands' signs agree, the sign of `below` where they
-// differ), in six exact bit operations with the complement.
+// holds &= (below < above) lane by lane, as signed numbers: the top bit of a
+// lane of `holds` stays set while every comparison in it holds. The baseline
+// x86-64 target (SSE2) has no 64-bit comparison, and the compiler would split
+// one into scalar comparisons, so there the comparison is the sign of
+// below - above, corrected where the subtraction overflows (the sign of the
+// difference where the operands' signs agree, else the sign of `below`), in
+// five exact bit operations.
 template <class Bits>
-SIMULATION_BASE_SCAN void addNotBelow(Bits& fails, const Bits& below, const Bits& above) {
+SIMULATION_BASE_SCAN void andBelow(Bits& holds, const Bits& below, const Bits& above) {
     using Keys = typename StepLanes<sizeof(Bits)>::Keys;
 #if SIMULATION_BASE_KERNELS_X86_64 && !defined(__SSE4_2__)
     constexpr bool kWrittenOut = sizeof(Bits) == 16;
@@ -193,53 +180,52 @@ SIMULATION_BASE_SCAN void addNotBelow(Bits& fails, const Bits& below, const Bits
 #endif
     if constexpr (kWrittenOut) {
         const Bits difference = below - above;
-        fails |= ~(difference ^ ((below ^ above) & (difference ^ below)));
+        holds &= difference ^ ((below ^ above) & (difference ^ below));
     } else {
-        Keys signedFails = Keys(fails);
-        signedFails |= Keys(below) >= Keys(above);
-        fails = Bits(signedFails);
+        // The accumulator signed, so that the comparison's lanes and it have
+        // one type and the compiler folds the two into a masked operation.
+        Keys signedHolds = Keys(holds);
+        signedHolds &= Keys(below) < Keys(above);
+        holds = Bits(signedHolds);
     }
 }
 
-// The steps 1 .. n - 1 of t in the direction kRising, the copy made as they
-// are read. Whole vectors of L points from t + L on, each step's point
-// before taken from the vector before (lanesBefore); the first L - 1 steps
-// and the last ones one at a time. No branch on the data and no early exit:
-// every point is copied whatever the outcome.
-template <class Vector, bool kRising, bool kCopy>
-SIMULATION_BASE_SCAN bool stepsRun(const double* t, double* copy, std::size_t n) {
+// Whether order(t[i - 1]) < order(t[i]) for every step i = 1 .. n - 1, the
+// copy made as the points are read. Whole vectors of L points from t + L
+// on, each step's point before taken from the vector before
+// (lanesBefore); the first L - 1 steps and the last ones one at a time. No
+// branch on the data and no early exit: every point is copied whatever the
+// outcome.
+template <class Vector, bool kKeyed, bool kCopy>
+SIMULATION_BASE_SCAN bool stepsRise(const double* t, double* copy, std::size_t n,
+                                    std::uint64_t reverse) {
     using Bits = typename StepLanes<sizeof(Vector)>::Bits;
     constexpr std::size_t kLanes = sizeof(Bits) / sizeof(std::uint64_t);
     std::uint64_t fails = 0;
     if (kCopy) copy[0] = t[0];
     std::size_t i = 1;
+    const auto stepFails = [&] {
+        if (kCopy) copy[i] = t[i];
+        const bool rises = orderAt<kKeyed>(t + i - 1, reverse) < orderAt<kKeyed>(t + i, reverse);
+        fails |= static_cast<std::uint64_t>(!rises);
+    };
     if (n >= 2 * kLanes) {
-        for (; i < kLanes; ++i) {
-            if (kCopy) copy[i] = t[i];
-            fails |= static_cast<std::uint64_t>(!stepHolds<kRising>(t, i));
-        }
-        Bits points, keys, before, previous;
+        for (; i < kLanes; ++i) stepFails();
+        Bits points, order, before, previous;
         std::memcpy(&points, t, sizeof points);
-        orderKey(before, points);
-        Bits laneFails{};  // the top bit of a lane set once one of its steps fails
+        orderOf<kKeyed>(before, points, reverse);
+        Bits holds = ~Bits{};
         for (; i + kLanes <= n; i += kLanes) {
             std::memcpy(&points, t + i, sizeof points);
             if (kCopy) std::memcpy(copy + i, &points, sizeof points);
-            orderKey(keys, points);
-            lanesBefore(previous, before, keys);
-            if (kRising) {
-                addNotBelow(laneFails, previous, keys);
-            } else {
-                addNotBelow(laneFails, keys, previous);
-            }
-            before = keys;
+            orderOf<kKeyed>(order, points, reverse);
+            lanesBefore(previous, before, order);
+            andBelow(holds, previous, order);
+            before = order;
         }
-        for (std::size_t k = 0; k < kLanes; ++k) fails |= laneFails[k] >> 63;
+        for (std::size_t k = 0; k < kLanes; ++k) fails |= ~holds[k] >> 63;
     }
-    for (; i < n; ++i) {
-        if (kCopy) copy[i] = t[i];
-        fails |= static_cast<std::uint64_t>(!stepHolds<kRising>(t, i));
-    }
+    for (; i < n; ++i) stepFails();
     return fails == 0;
 }
 
@@ -248,29 +234,42 @@ SIMULATION_BASE_SCAN bool stepsRun(const double* t, double* copy, std::size_t n)
 // fault. With `copy` not null the points are copied there, all of them
 // whatever the outcome, in the same pass.
 //
-// With neither end a NaN, the direction of the ends by their keys is the
-// ordered loop's d, and every step holds in the loop exactly when the keys
-// run strictly in that direction (equal keys are equal points). Then no
-// point is a NaN either: strictly monotonic keys all lie between the ends'
-// keys, and a NaN's key lies outside the keys of all other values. A span
-// with a NaN is left to the loop because a comparison with a NaN raises the
-// invalid flag (or traps, where the caller has unmasked it), and only the
-// loop knows whether the definition compares it. REQUIRES: n >= 2.
+// With neither end a NaN:
+//   - The ends' keys give the loop's direction d, and every step holds in
+//     the loop exactly when the keys run strictly in that direction (equal
+//     keys are equal points). Then no point is a NaN either: strictly
+//     monotonic keys lie between the ends' keys, and a NaN's key lies
+//     outside those of all other values.
+//   - Where the ends' sign bits agree, the bits alone serve: strictly
+//     monotonic bits lie between the ends' bits, so every point has that sign
+//     and a magnitude between theirs (no NaN, and no zero of the other sign),
+//     and on values of one sign the bits' order is the values' or its
+//     reverse throughout; the ends' bits tell which, so "strictly monotonic in
+//     the direction of the ends" is the same test on the bits as on the
+//     values. Spans that keep their sign (from 0 up, from a start down to 0,
+//     all negative) save the key's four operations per vector.
+// A span with a NaN at an end is left to the loop: a comparison with a NaN
+// raises the invalid flag (or traps, where the caller has unmasked it), and
+// only the loop knows whether the definition compares it. REQUIRES: n >= 2.
 template <class Vector>
 SIMULATION_BASE_SCAN bool allStepsHold(const double* t, double* copy, std::size_t n) {
-    const std::uint64_t first = bitsAt(t);
-    const std::uint64_t last = bitsAt(t + n - 1);
-    if (isNaNBits(first) || isNaNBits(last)) {
+    std::uint64_t first = 0;
+    std::uint64_t last = 0;
+    std::memcpy(&first, t, sizeof first);
+    std::memcpy(&last, t + n - 1, sizeof last);
+    if ((first & kMagnitudeBits) > kInfinityBits || (last & kMagnitudeBits) > kInfinityBits) {
         if (copy != nullptr) std::memcpy(copy, t, n * sizeof(double));
         return false;
     }
-    const bool rising = orderKey(first) < orderKey(last);
-    if (copy != nullptr) {
-        return rising ? stepsRun<Vector, true, true>(t, copy, n)
-                      : stepsRun<Vector, false, true>(t, copy, n);
+    if ((first ^ last) >> 63 == 0) {
+        const std::uint64_t reverse =
+            static_cast<std::int64_t>(first) < static_cast<std::int64_t>(last) ? 0 : ~std::uint64_t{0};
+        return copy != nullptr ? stepsRise<Vector, false, true>(t, copy, n, reverse)
+                               : stepsRise<Vector, false, false>(t, copy, n, reverse);
     }
-    return rising ? stepsRun<Vector, true, false>(t, copy, n)
-                  : stepsRun<Vector, false, false>(t, copy, n);
+    const std::uint64_t reverse = orderAt<true>(t, 0) < orderAt<true>(t + n - 1, 0) ? 0 : ~std::uint64_t{0};
+    return copy != nullptr ? stepsRise<Vector, true, true>(t, copy, n, reverse)
+                           : stepsRise<Vector, true, false>(t, copy, n, reverse);
 }
 
 #undef SIMULATION_BASE_SCAN
