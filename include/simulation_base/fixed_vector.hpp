@@ -262,8 +262,11 @@ public:
     /// \throws std::length_error, std::bad_alloc as the count-and-value constructor.
     /// \remark Cost: one heap request of count * sizeof(T) bytes (none for count 0);
     /// constant time besides: no byte of the block is touched.
+    /// (A member template, so that an explicit instantiation of
+    /// FixedVector<std::string> and the like does not instantiate it.)
+    template <class U = T>
     static FixedVector for_overwrite(size_type count) {
-        static_assert(detail::kRawStorage<T>,
+        static_assert(std::is_same_v<U, T> && detail::kRawStorage<U>,
                       "FixedVector<T>::for_overwrite: only trivially copyable elements can be "
                       "left unwritten");
         return FixedVector(Unwritten{}, count);

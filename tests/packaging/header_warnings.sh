@@ -41,9 +41,11 @@ done
     for name in $headers; do printf '#include <%s>\n' "$name"; done
     cat <<'CPP'
 #include <cstdint>
+#include <string>
 #include <vector>
 template class simulation_base::FixedVector<double>;
 template class simulation_base::FixedVector<std::int64_t>;
+template class simulation_base::FixedVector<std::string>;
 template class simulation_base::aligned_allocator<double>;
 double use(const std::vector<double>& values);
 double use(const std::vector<double>& values) {
