@@ -215,14 +215,28 @@ SIMULATION_BASE_SCAN bool stepsRise(const double* t, double* copy, std::size_t n
         std::memcpy(&points, t, sizeof points);
         orderOf<kKeyed>(before, points, reverse);
         Bits holds = ~Bits{};
-        for (; i + kLanes <= n; i += kLanes) {
+        Bits holdsToo = ~Bits{};
+        const auto vectorStep = [&](Bits& accumulator) {
             std::memcpy(&points, t + i, sizeof points);
             if (kCopy) std::memcpy(copy + i, &points, sizeof points);
             orderOf<kKeyed>(order, points, reverse);
             lanesBefore(previous, before, order);
-            andBelow(holds, previous, order);
+            andBelow(accumulator, previous, order);
             before = order;
+            i += kLanes;
+        };
+        // Two chains of accumulation where the vectors are narrower than the
+        // path's 64-byte ones: the loop is then bound by the latency of the
+        // accumulator's chain, and two halve it. With 64-byte vectors one
+        // keeps up with the stores from 10^4 points on, and two make that
+        // size slower (bench_heap, tspan/n:10000).
+        constexpr std::size_t kChains = sizeof(Bits) < 64 ? 2 : 1;
+        while (i + kChains * kLanes <= n) {
+            vectorStep(holds);
+            if (kChains == 2) vectorStep(holdsToo);
         }
+        if (i + kLanes <= n) vectorStep(holds);
+        holds &= holdsToo;
         for (std::size_t k = 0; k < kLanes; ++k) fails |= ~holds[k] >> 63;
     }
     for (; i < n; ++i) stepFails();
