@@ -204,13 +204,13 @@ SIMULATION_BASE_SCAN bool stepsRise(const double* t, double* copy, std::size_t n
     std::uint64_t fails = 0;
     if (kCopy) copy[0] = t[0];
     std::size_t i = 1;
-    const auto stepFails = [&] {
+    const auto singleStep = [&] {
         if (kCopy) copy[i] = t[i];
         const bool rises = orderAt<kKeyed>(t + i - 1, reverse) < orderAt<kKeyed>(t + i, reverse);
         fails |= static_cast<std::uint64_t>(!rises);
     };
     if (n >= 2 * kLanes) {
-        for (; i < kLanes; ++i) stepFails();
+        for (; i < kLanes; ++i) singleStep();
         Bits points, order, before, previous;
         std::memcpy(&points, t, sizeof points);
         orderOf<kKeyed>(before, points, reverse);
@@ -239,7 +239,7 @@ SIMULATION_BASE_SCAN bool stepsRise(const double* t, double* copy, std::size_t n
         holds &= holdsToo;
         for (std::size_t k = 0; k < kLanes; ++k) fails |= ~holds[k] >> 63;
     }
-    for (; i < n; ++i) stepFails();
+    for (; i < n; ++i) singleStep();
     return fails == 0;
 }
 
@@ -275,13 +275,15 @@ SIMULATION_BASE_SCAN bool allStepsHold(const double* t, double* copy, std::size_
         if (copy != nullptr) std::memcpy(copy, t, n * sizeof(double));
         return false;
     }
+    constexpr std::uint64_t kFalling = ~std::uint64_t{0};  // `reverse` for a falling span
     if ((first ^ last) >> 63 == 0) {
-        const std::uint64_t reverse =
-            static_cast<std::int64_t>(first) < static_cast<std::int64_t>(last) ? 0 : ~std::uint64_t{0};
+        const bool rises = static_cast<std::int64_t>(first) < static_cast<std::int64_t>(last);
+        const std::uint64_t reverse = rises ? 0 : kFalling;
         return copy != nullptr ? stepsRise<Vector, false, true>(t, copy, n, reverse)
                                : stepsRise<Vector, false, false>(t, copy, n, reverse);
     }
-    const std::uint64_t reverse = orderAt<true>(t, 0) < orderAt<true>(t + n - 1, 0) ? 0 : ~std::uint64_t{0};
+    const bool rises = orderAt<true>(t, 0) < orderAt<true>(t + n - 1, 0);
+    const std::uint64_t reverse = rises ? 0 : kFalling;
     return copy != nullptr ? stepsRise<Vector, true, true>(t, copy, n, reverse)
                            : stepsRise<Vector, true, false>(t, copy, n, reverse);
 }
