@@ -161,7 +161,8 @@ SparsityPattern zero_pattern(std::uint64_t m, std::uint64_t n) {
 // entry once, before anything reads them, so they are built for_overwrite
 // instead of cleared first: a pass over each that nothing could observe.
 // The heap requests, their order and sizes, and the storage errors are
-// those of temporaries built all 0.
+// those of temporaries built all 0. The two fills run on the CPU's widest
+// path (kernels/indices.hpp).
 
 // Column j lists rows 0 .. m - 1: ir[j * m + i] = i, jc[j] = j * m.
 SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
@@ -169,15 +170,11 @@ SparsityPattern full_pattern(std::uint64_t m, std::uint64_t n) {
     const std::uint64_t entries = fullCount(m, n);
     IndexVector ir = IndexVector::for_overwrite(entries);
     IndexVector jc = IndexVector::for_overwrite(starts);
-    Index* const rows = ir.data();
-    Index* const columnStarts = jc.data();
-    columnStarts[0] = 0;
-    std::uint64_t k = 0;
-    for (std::uint64_t j = 0; j < n; ++j) {
-        for (std::uint64_t i = 0; i < m; ++i) rows[k + i] = static_cast<Index>(i);
-        k += m;
-        columnStarts[j + 1] = static_cast<Index>(k);
-    }
+    const kernels::Path& fills = kernels::dispatch();
+    // entries fits the longest vector, so m >= 1 wherever there are entries.
+    if (entries != 0) fills.repeatRows(ir.data(), entries, m);
+    // jc[n] = m * n = entries when m >= 1; all 0 when m = 0.
+    fills.countUp(jc.data(), starts, m);
     return SparsityPattern(m, n, ir, jc);
 }
 
@@ -186,13 +183,9 @@ SparsityPattern eye_pattern(std::uint64_t n) {
     IndexVector ir = IndexVector::for_overwrite(n);
     // n <= the longest vector, so n + 1 does not wrap.
     IndexVector jc = IndexVector::for_overwrite(n + 1);
-    Index* const rows = ir.data();
-    Index* const columnStarts = jc.data();
-    for (std::uint64_t i = 0; i < n; ++i) {
-        rows[i] = static_cast<Index>(i);
-        columnStarts[i] = static_cast<Index>(i);
-    }
-    columnStarts[n] = static_cast<Index>(n);
+    const kernels::Path& fills = kernels::dispatch();
+    fills.countUp(ir.data(), n, 1);
+    fills.countUp(jc.data(), n + 1, 1);
     return SparsityPattern(n, n, ir, jc);
 }
 
@@ -242,18 +235,17 @@ SparsityPattern combine_pattern_eye(const SparsityPattern& a) {
 namespace {
 
 // Whether some pair has a row outside 0 .. m - 1 or a column outside
-// 0 .. n - 1, by the validating constructor's row scan (one unsigned
-// comparison is both tests of an index: a negative one wraps to 2^63 or
-// more) on the rows, then on the columns: flat scans without an early exit,
-// on the CPU's widest path. A bound of 2^63 or more, which no index passes,
-// is left to the ordered loop.
+// 0 .. n - 1, by the validating constructor's row check (kernels/indices.hpp)
+// on the rows, then on the columns, copying nothing: flat passes without an
+// early exit, on the CPU's widest path. A bound of 2^63 or more, which no
+// index passes, is left to the ordered loop.
 bool anyPairOutOfRange(std::uint64_t m, std::uint64_t n, const Index* r, const Index* c,
                        std::size_t count) {
     if (count == 0) return false;
     if (m > kIndexMax || n > kIndexMax) return true;
-    const kernels::Path& scans = kernels::dispatch();
-    return scans.scanRows(r, count, m).outOfRange != 0 ||
-           scans.scanRows(c, count, n).outOfRange != 0;
+    const kernels::Path& checks = kernels::dispatch();
+    return checks.copyRows(r, nullptr, count, m).outOfRange != 0 ||
+           checks.copyRows(c, nullptr, count, n).outOfRange != 0;
 }
 
 // The first pair with a row outside 0 .. m - 1 or a column outside

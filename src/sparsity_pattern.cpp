@@ -50,15 +50,11 @@ Diagnosis firstColumnFault(const Index* ir, const Index* jc, std::uint64_t m, st
     return {nullptr, kNone, kNone};
 }
 
-// The entries of jc or ir that are copied, then scanned, at a time: a piece
-// stays in the first-level cache from its copy to its scan, so the scans
-// read what the copy has just written instead of reading the whole copy
-// back from memory.
-constexpr std::uint64_t kPiece = 2048;
-
 // Copies source[first .. last - 1] to copy, where there is a copy.
-void copyPiece(const Index* source, Index* copy, std::uint64_t first, std::uint64_t last) {
-    if (copy != nullptr) std::memcpy(copy + first, source + first, (last - first) * sizeof(Index));
+void copyRange(const Index* source, Index* copy, std::uint64_t first, std::uint64_t last) {
+    if (copy != nullptr && last > first) {
+        std::memcpy(copy + first, source + first, (last - first) * sizeof(Index));
+    }
 }
 
 // Every test of the validating constructor, in its order, on jc (jcLength
@@ -68,13 +64,14 @@ void copyPiece(const Index* source, Index* copy, std::uint64_t first, std::uint6
 // constructor works so, diagnose() reads the caller's vectors alone.
 //
 // Valid input is the common case, so the rules are first checked all at
-// once in flat scans, a piece at a time as each piece is copied; only when
-// they find a fault does the ordered column pass run, on the whole copies,
-// to name the first. Rows strictly increase within every column exactly
-// when every descent of ir sits at the first position of a column: so the
-// descents are counted over the first jc[n] entries of ir, then those at
-// column starts, and the two counts must agree. Without any descent (as in
-// the identity) the starts need no look.
+// once, by flat checks folded into the copies (kernels/indices.hpp): each
+// entry is tested as it is copied, from the value stored, in one pass over
+// each vector. Only when they find a fault does the ordered column pass
+// run, on the whole copies, to name the first. Rows strictly increase
+// within every column exactly when every descent of ir sits at the first
+// position of a column: so the descents are counted over the first jc[n]
+// entries of ir, then those at column starts, and the two counts must
+// agree. Without any descent (as in the identity) the starts need no look.
 Diagnosis firstFault(std::uint64_t m, std::uint64_t n, const Index* ir, std::uint64_t nzmax,
                      const Index* jc, std::uint64_t jcLength, Index* irCopy, Index* jcCopy) {
     // n + 1 entries exactly; for n = 2^64 - 1 no length matches.
@@ -87,40 +84,27 @@ Diagnosis firstFault(std::uint64_t m, std::uint64_t n, const Index* ir, std::uin
     }
     const Index* const jcRead = jcCopy != nullptr ? jcCopy : jc;
     const Index* const irRead = irCopy != nullptr ? irCopy : ir;
-    const kernels::Path& scans = kernels::dispatch();
+    const kernels::Path& moves = kernels::dispatch();
 
-    // jc: each piece's steps jc[c] .. jc[c + 1], the first reaching back
-    // into the piece before.
-    std::uint64_t decreasing = 0;
-    for (std::uint64_t first = 0; first <= n; first += kPiece) {
-        const std::uint64_t last = n + 1 - first > kPiece ? first + kPiece : n + 1;
-        copyPiece(jc, jcCopy, first, last);
-        const std::uint64_t from = first == 0 ? 0 : first - 1;
-        if (last - 1 > from) decreasing |= scans.anyDecreasing(jcRead + from, last - 1 - from);
-    }
-    // Non-decreasing from jc[0] = 0: every entry lies in 0 .. jc[n]. For
-    // m >= 2^63 no row passes the signed range test.
-    const bool columnsHold = jcRead[0] == 0 && decreasing == 0;
+    // jc: with jc[0] = 0, neither a negative entry nor a decrease means that
+    // every entry lies in 0 .. jc[n]. For m >= 2^63 no row passes the signed
+    // range test.
+    const bool columnsHold = moves.copyColumnStarts(jc, jcCopy, jcLength) == 0 && jcRead[0] == 0;
     const auto nnz = columnsHold ? static_cast<std::uint64_t>(jcRead[n]) : 0;
     bool hold =
         columnsHold && nnz <= nzmax && (nnz == 0 || m <= static_cast<std::uint64_t>(INT64_MAX));
 
-    // ir: the rows of the columns, each piece's descents reaching back one
-    // entry, so that each pair of neighbours is counted once; the spare
-    // entries beyond jc[n] are only copied.
-    kernels::scan::RowScan rows{0, 0};
-    for (std::uint64_t first = 0; first < nzmax; first += kPiece) {
-        const std::uint64_t last = nzmax - first > kPiece ? first + kPiece : nzmax;
-        copyPiece(ir, irCopy, first, last);
-        if (!hold || first >= nnz) continue;
-        const std::uint64_t from = first == 0 ? 0 : first - 1;
-        const std::uint64_t end = last < nnz ? last : nnz;
-        const kernels::scan::RowScan piece = scans.scanRows(irRead + from, end - from, m);
-        rows.outOfRange |= piece.outOfRange;
-        rows.descents += piece.descents;
+    // ir: the rows of the columns checked as they are copied; the spare
+    // entries beyond jc[n] only copied.
+    if (hold) {
+        const kernels::scan::RowScan rows = moves.copyRows(ir, irCopy, nnz, m);
+        copyRange(ir, irCopy, nnz, nzmax);
+        hold =
+            rows.outOfRange == 0 &&
+            (rows.descents == 0 || rows.descents == moves.descentsAtStarts(irRead, jcRead, n, nnz));
+    } else {
+        copyRange(ir, irCopy, 0, nzmax);
     }
-    hold = hold && rows.outOfRange == 0 &&
-           (rows.descents == 0 || rows.descents == scans.descentsAtStarts(irRead, jcRead, n, nnz));
 
     if (jcRead[0] != 0) {
         return {message_id::kSparsityPatternColumnIndexNotStartingWithZero, kNone, 0};
@@ -132,8 +116,8 @@ Diagnosis firstFault(std::uint64_t m, std::uint64_t n, const Index* ir, std::uin
 }  // namespace
 
 // Both blocks are obtained first, ir's then jc's, unwritten: firstFault
-// copies every entry into them as it tests. Every test reads the copies. A
-// throw releases jc_, then ir_.
+// copies every entry into them as it tests. Every test reads the values
+// stored in the copies. A throw releases jc_, then ir_.
 SparsityPattern::SparsityPattern(std::uint64_t m, std::uint64_t n, const IndexVector& ir,
                                  const IndexVector& jc)
     : m_(m),

@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -27,10 +28,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "checkers.hpp"
 #include "cpu_features.hpp"
@@ -111,6 +114,136 @@ TEST(CpuPaths, EveryOperationRunsThroughTheLibrarysTable) {
     EXPECT_EQ(sb::Tspan(t).last(), static_cast<double>(n - 1));
     t[n - 1] = t[n - 2];
     EXPECT_ANY_THROW(sb::Tspan{t});
+}
+
+// --- The index moves of every path against their definitions. ---
+// The pattern constructor's copies, which check what they copy, and the
+// builders' fills (src/kernels/indices.hpp) are vector code of each path's
+// width: lengths across several vectors and every tail, and each fault at
+// each position, on every path the CPU runs.
+
+constexpr std::int64_t kI64Max = INT64_MAX;
+constexpr std::int64_t kI64Min = INT64_MIN;
+constexpr std::size_t kLongest = 41;  // five 64-byte vectors and a tail
+
+std::uint64_t columnStartsFaultAsDefined(const std::vector<std::int64_t>& jc) {
+    for (std::size_t k = 0; k < jc.size(); ++k) {
+        if (jc[k] < 0 || (k > 0 && jc[k] < jc[k - 1])) return 1;
+    }
+    return 0;
+}
+
+k::scan::RowScan rowsAsDefined(const std::vector<std::int64_t>& ir, std::uint64_t m) {
+    k::scan::RowScan scan{0, 0};
+    for (std::size_t i = 0; i < ir.size(); ++i) {
+        if (ir[i] < 0 || static_cast<std::uint64_t>(ir[i]) >= m) scan.outOfRange = 1;
+        if (i > 0 && ir[i] <= ir[i - 1]) ++scan.descents;
+    }
+    return scan;
+}
+
+// Each path that the CPU runs, with its name in the failure message.
+template <class Check>
+void onEveryPathTheCpuRuns(Check check) {
+    for (const k::Path& path : k::kPaths) {
+        if (!path.available()) continue;
+        SCOPED_TRACE(path.name);
+        check(path);
+    }
+}
+
+TEST(IndexMoves, ColumnStartsCopiedAndCheckedOnEveryPath) {
+    onEveryPathTheCpuRuns([](const k::Path& path) {
+        for (std::size_t length = 0; length <= kLongest; ++length) {
+            // Non-decreasing with repeats, low and near the top of int64.
+            for (const std::int64_t base : {std::int64_t{0}, kI64Max - 64}) {
+                std::vector<std::int64_t> valid(length);
+                for (std::size_t c = 0; c < length; ++c)
+                    valid[c] = base + static_cast<std::int64_t>(c / 2);
+                std::vector<std::vector<std::int64_t>> cases = {valid};
+                for (std::size_t p = 0; p < length; ++p) {
+                    for (const std::int64_t bad : {std::int64_t{-1}, kI64Min, valid[p] - 1}) {
+                        cases.push_back(valid);
+                        cases.back()[p] = bad;
+                    }
+                }
+                for (const auto& jc : cases) {
+                    std::vector<std::int64_t> copy(length + 1, 7);
+                    const bool fault = columnStartsFaultAsDefined(jc) != 0;
+                    EXPECT_EQ(path.copyColumnStarts(jc.data(), copy.data(), length) != 0, fault)
+                        << "length " << length;
+                    EXPECT_EQ(path.copyColumnStarts(jc.data(), nullptr, length) != 0, fault);
+                    EXPECT_TRUE(std::equal(jc.begin(), jc.end(), copy.begin()));
+                    EXPECT_EQ(copy[length], 7) << "written beyond the copy";
+                }
+            }
+        }
+    });
+}
+
+TEST(IndexMoves, RowsCopiedAndCheckedOnEveryPath) {
+    onEveryPathTheCpuRuns([](const k::Path& path) {
+        for (const std::uint64_t m : {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{7},
+                                      static_cast<std::uint64_t>(kI64Max)}) {
+            for (std::size_t length = 0; length <= kLongest; ++length) {
+                // Rows in range that climb and fall back (a descent where a
+                // column would start), near 0 and near m.
+                std::vector<std::int64_t> rows(length);
+                for (std::size_t i = 0; i < length; ++i) {
+                    const auto step = static_cast<std::uint64_t>(i % 5);
+                    const std::uint64_t row = m == 0 ? 0 : m > 8 ? m - 5 + step : step % m;
+                    rows[i] = static_cast<std::int64_t>(row);
+                }
+                std::vector<std::vector<std::int64_t>> cases = {rows};
+                for (std::size_t p = 0; p < length; ++p) {
+                    for (const std::int64_t bad :
+                         {std::int64_t{-1}, kI64Min, kI64Max, static_cast<std::int64_t>(m)}) {
+                        cases.push_back(rows);
+                        cases.back()[p] = bad;
+                    }
+                }
+                for (const auto& ir : cases) {
+                    std::vector<std::int64_t> copy(length + 1, 7);
+                    const k::scan::RowScan want = rowsAsDefined(ir, m);
+                    for (std::int64_t* to : {copy.data(), static_cast<std::int64_t*>(nullptr)}) {
+                        const k::scan::RowScan got = path.copyRows(ir.data(), to, length, m);
+                        EXPECT_EQ(got.outOfRange != 0, want.outOfRange != 0)
+                            << "m " << m << ", length " << length;
+                        // The descents count only where every row is in range.
+                        if (want.outOfRange == 0) {
+                            EXPECT_EQ(got.descents, want.descents);
+                        }
+                    }
+                    EXPECT_TRUE(std::equal(ir.begin(), ir.end(), copy.begin()));
+                    EXPECT_EQ(copy[length], 7) << "written beyond the copy";
+                }
+            }
+        }
+    });
+}
+
+TEST(IndexMoves, FillsWriteTheirDefinitionOnEveryPath) {
+    onEveryPathTheCpuRuns([](const k::Path& path) {
+        for (std::size_t length = 0; length <= 3 * kLongest; ++length) {
+            for (const std::uint64_t m :
+                 std::initializer_list<std::uint64_t>{1, 2, 3, 5, 8, 9, 31, 32, 33, 1000}) {
+                std::vector<std::int64_t> out(length + 1, -7);
+                path.repeatRows(out.data(), length, m);
+                for (std::size_t i = 0; i < length; ++i) {
+                    ASSERT_EQ(out[i], static_cast<std::int64_t>(i % m))
+                        << "repeatRows, m " << m << ", length " << length << ", entry " << i;
+                }
+                EXPECT_EQ(out[length], -7) << "written beyond the rows";
+                out.assign(length + 1, -7);
+                path.countUp(out.data(), length, m);
+                for (std::size_t i = 0; i < length; ++i) {
+                    ASSERT_EQ(out[i], static_cast<std::int64_t>(i * m))
+                        << "countUp, step " << m << ", length " << length << ", entry " << i;
+                }
+                EXPECT_EQ(out[length], -7) << "written beyond the count";
+            }
+        }
+    });
 }
 
 // Only under an emulated CPU (the ctest entries baseline_cpu.* and avx_cpu.*

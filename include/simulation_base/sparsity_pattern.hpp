@@ -167,8 +167,8 @@ public:
                               const FixedVector<std::int64_t>& jc) noexcept;
 
     /// Copies ir and jc, then validates the copies: both blocks are obtained
-    /// first (ir's, then jc's), and each piece of the copies is checked as
-    /// soon as it is copied.
+    /// first (ir's, then jc's), and each entry of the copies is checked as
+    /// it is copied, from the value stored.
     ///
     /// The first failing test throws vantor::MessageException with, in this order:
     /// \code{.unparsed}

@@ -12,6 +12,7 @@
 #endif
 
 #include "kernels/bodies.hpp"
+#include "kernels/indices.hpp"
 #include "kernels/scans.hpp"
 
 namespace simulation_base::kernels {
@@ -51,7 +52,8 @@ CpuFeatures runningCpu() noexcept {
 }
 
 // The functions of one path: each kernel body and each scan instantiated
-// for the path's vector type Vector, compiled with the path's target
+// for the path's vector type Vector, each index move for the unsigned 64-bit
+// vector of the same width, compiled with the path's target
 // attribute SIMULATION_BASE_PATH_TARGET (empty for portable). One definition
 // for all paths, so the paths cannot drift apart. (`parameters` and
 // `arguments` arrive in their parentheses, as the lists write them.)
@@ -60,12 +62,17 @@ CpuFeatures runningCpu() noexcept {
     SIMULATION_BASE_PATH_TARGET Result name parameters { return body::name<Vector> arguments; }
 #define SIMULATION_BASE_DEFINE_SCAN(name, work, Result, parameters, arguments) \
     SIMULATION_BASE_PATH_TARGET Result name parameters { return scan::name<Vector> arguments; }
+#define SIMULATION_BASE_DEFINE_INDEX_MOVE(name, work, Result, parameters, arguments) \
+    SIMULATION_BASE_PATH_TARGET Result name parameters {                             \
+        return index::name<BitsOf<Vector>> arguments;                                \
+    }
 // NOLINTEND(bugprone-macro-parentheses)
 #define SIMULATION_BASE_DEFINE_PATH(path, VectorType, availability) \
     namespace path {                                                \
     using Vector = VectorType;                                      \
     SIMULATION_BASE_KERNEL_LIST(SIMULATION_BASE_DEFINE_KERNEL)      \
     SIMULATION_BASE_SCAN_LIST(SIMULATION_BASE_DEFINE_SCAN)          \
+    SIMULATION_BASE_INDEX_LIST(SIMULATION_BASE_DEFINE_INDEX_MOVE)   \
     bool available() { return availability; }                       \
     }
 
@@ -84,6 +91,7 @@ SIMULATION_BASE_DEFINE_PATH(avx512, Double8, runningCpu().avx512f)
 #endif
 
 #undef SIMULATION_BASE_DEFINE_PATH
+#undef SIMULATION_BASE_DEFINE_INDEX_MOVE
 #undef SIMULATION_BASE_DEFINE_SCAN
 #undef SIMULATION_BASE_DEFINE_KERNEL
 

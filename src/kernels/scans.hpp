@@ -17,42 +17,19 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kernels/indices.hpp"
 #include "kernels/list.hpp"
 
 namespace simulation_base::kernels::scan {
 
 #define SIMULATION_BASE_SCAN inline __attribute__((always_inline))
 
-// Whether jc[c + 1] < jc[c] for any c = 0 .. n - 1: not 0 when so.
-// (Vector, the path's vector type, is unused by the plain loops.)
-template <class /*Vector*/>
-SIMULATION_BASE_SCAN std::uint64_t anyDecreasing(const std::int64_t* jc, std::uint64_t n) {
-    std::uint64_t decreasing = 0;
-    for (std::uint64_t c = 0; c < n; ++c) {
-        decreasing |= static_cast<std::uint64_t>(jc[c + 1] < jc[c]);
-    }
-    return decreasing;
-}
-
-// One pass over ir[0 .. nnz - 1]: the rows out of range and the descents
-// (RowScan, list.hpp). One unsigned comparison is both range tests: a
-// negative row wraps to 2^63 or more, which is not below m.
-// REQUIRES: nnz >= 1 and m < 2^63.
-template <class /*Vector*/>
-SIMULATION_BASE_SCAN RowScan scanRows(const std::int64_t* ir, std::uint64_t nnz, std::uint64_t m) {
-    std::uint64_t outOfRange = static_cast<std::uint64_t>(ir[0]) >= m;
-    std::uint64_t descents = 0;
-    for (std::uint64_t k = 1; k < nnz; ++k) {
-        outOfRange |= static_cast<std::uint64_t>(static_cast<std::uint64_t>(ir[k]) >= m);
-        descents += static_cast<std::uint64_t>(ir[k] <= ir[k - 1]);
-    }
-    return RowScan{outOfRange, descents};
-}
-
 // The descents at column starts. A position p = jc[c] in 1 .. nnz - 1 that
 // differs from jc[c - 1] is the first position of a non-empty column,
 // counted once however many empty columns share it; other columns look at
 // position 1 and count nothing. REQUIRES: nnz >= 2, jc non-decreasing.
+// (Vector, the path's vector type, is unused: the plain loop is vectorised
+// by the compiler.)
 template <class /*Vector*/>
 SIMULATION_BASE_SCAN std::uint64_t descentsAtStarts(const std::int64_t* ir, const std::int64_t* jc,
                                                     std::uint64_t n, std::uint64_t nnz) {
@@ -141,28 +118,6 @@ struct StepLanes<64> {
 };
 #endif
 
-// The lanes one place on: the last lane of `before`, then every lane of
-// `current` but its last. With t[i - L .. i - 1] in `before` and t[i ..
-// i + L - 1] in `current`, these are t[i - 1 .. i + L - 2], each step's
-// point before, without a second load.
-template <class Bits>
-SIMULATION_BASE_SCAN void lanesBefore(Bits& lanes, const Bits& before, const Bits& current) {
-    constexpr std::size_t kLanes = sizeof(Bits) / sizeof(std::uint64_t);
-#if defined(__clang__) || __GNUC__ >= 12
-    if constexpr (kLanes == 2) {
-        lanes = __builtin_shufflevector(before, current, 1, 2);
-    } else if constexpr (kLanes == 4) {
-        lanes = __builtin_shufflevector(before, current, 3, 4, 5, 6);
-    } else {
-        lanes = __builtin_shufflevector(before, current, 7, 8, 9, 10, 11, 12, 13, 14);
-    }
-#else
-    Bits order;
-    for (std::size_t k = 0; k < kLanes; ++k) order[k] = kLanes - 1 + k;
-    lanes = __builtin_shuffle(before, current, order);
-#endif
-}
-
 // holds &= (below < above) lane by lane, as signed numbers: the top bit of a
 // lane of `holds` stays set while every comparison in it holds. The baseline
 // x86-64 target (SSE2) has no 64-bit comparison, and the compiler would split
@@ -193,7 +148,8 @@ SIMULATION_BASE_SCAN void andBelow(Bits& holds, const Bits& below, const Bits& a
 // Whether order(t[i - 1]) < order(t[i]) for every step i = 1 .. n - 1, the
 // copy made as the points are read. Whole vectors of L points from t + L
 // on, each step's point before taken from the vector before
-// (lanesBefore); the first L - 1 steps and the last ones one at a time. No
+// (index::entriesBefore, without a second load); the first L - 1 steps and
+// the last ones one at a time. No
 // branch on the data and no early exit: every point is copied whatever the
 // outcome.
 template <class Vector, bool kKeyed, bool kCopy>
@@ -220,7 +176,7 @@ SIMULATION_BASE_SCAN bool stepsRise(const double* t, double* copy, std::size_t n
             std::memcpy(&points, t + i, sizeof points);
             if (kCopy) std::memcpy(copy + i, &points, sizeof points);
             orderOf<kKeyed>(order, points, reverse);
-            lanesBefore(previous, before, order);
+            index::entriesBefore(previous, before, order);
             andBelow(accumulator, previous, order);
             before = order;
             i += kLanes;
