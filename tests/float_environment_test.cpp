@@ -658,17 +658,71 @@ TEST(TspanEnvironment, EveryPathsScanRaisesNothing) {
         for (const SpanRow& row : spanRows()) {
             SCOPED_TRACE(::testing::Message() << path.name << ", " << row.name);
             const Points& t = row.points;
-            const double d = t.back() > t.front() ? 1.0 : -1.0;
             const bool want = !anyNaN(t) && orderedDefinition(t) == nullptr;
+            Vec copy = Vec::for_overwrite(t.size());
             bool holds = false;
             bool raised = false;
             {
                 const TrappingInvalid trap;
-                holds = path.raw->allStepsHold(t.data(), t.size(), d);
+                holds = path.raw->allStepsHold(t.data(), copy.data(), t.size());
                 raised = invalidRaised();
             }
             EXPECT_EQ(holds, want);
             EXPECT_FALSE(raised);
+            EXPECT_TRUE(sameBits(copy, sb::testing::doubles(t))) << "the copy";
+        }
+    }
+}
+
+// The scan compares the points' bits as integers (by their order keys where
+// the ends' signs differ, by the bits alone where they agree), in vectors of
+// 2, 4 or 8 points on the three paths, after a head of single steps and
+// before a tail. Rising and falling ramps across zero, from zero and below
+// zero (ordinary and subnormal steps) with one point replaced at every
+// position by each value at an edge of the integer order (either NaN, either
+// infinity, either zero, either smallest subnormal) or by its neighbour:
+// every path, with the non-IEEE modes off and on, answers as the definition
+// does in the default mode, and copies every bit.
+TEST(TspanEnvironment, EveryPathsScanIsTheRuleAtEveryLanePosition) {
+    const double replacements[] = {
+        kNaN, -kNaN, kInf, -kInf, 0.0, -0.0, kSmallestSubnormal, -kSmallestSubnormal};
+    const bool modesSettable = NonIeeeModes::names() != nullptr && NonIeeeModes::settable();
+    std::vector<Points> rows;
+    for (std::size_t n : {2u, 3u, 5u, 8u, 9u, 15u, 16u, 17u, 24u, 25u, 33u}) {
+        for (const double step : {0.5, -0.5, kSmallestSubnormal, -kSmallestSubnormal}) {
+            for (const std::size_t zeroAt : {std::size_t{0}, n / 2, n}) {
+                Points ramp(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    ramp[i] = step * (static_cast<double>(i) - static_cast<double>(zeroAt));
+                }
+                rows.push_back(ramp);
+                for (std::size_t p = 0; p < n; ++p) {
+                    for (const double value : replacements) rows.push_back(with(ramp, p, value));
+                    rows.push_back(with(ramp, p, ramp[p == 0 ? 1 : p - 1]));
+                }
+            }
+        }
+    }
+    for (const KernelPath& path : sb::testing::allPaths()) {
+        if (path.raw == nullptr || !path.raw->available()) continue;
+        for (const Points& t : rows) {
+            const bool want = !anyNaN(t) && orderedDefinition(t) == nullptr;
+            for (const bool modesOn : {false, true}) {
+                if (modesOn && !modesSettable) continue;
+                Vec copy = Vec::for_overwrite(t.size());
+                bool holds = false;
+                {
+                    std::optional<NonIeeeModes> modes;
+                    if (modesOn) modes.emplace();
+                    holds = path.raw->allStepsHold(t.data(), copy.data(), t.size());
+                }
+                const ::testing::AssertionResult copied = sameBits(copy, sb::testing::doubles(t));
+                if (holds != want || !copied) {
+                    ADD_FAILURE() << path.name << (modesOn ? ", modes on: " : ", modes off: ")
+                                  << ::testing::PrintToString(t) << (holds ? " held" : " failed")
+                                  << (copied ? "" : ", the copy differs");
+                }
+            }
         }
     }
 }

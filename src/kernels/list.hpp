@@ -81,7 +81,7 @@ constexpr std::size_t kWorkKinds = 4;
     X(descentsAtStarts, scan, std::uint64_t,                                                \
       (const std::int64_t* ir, const std::int64_t* jc, std::uint64_t n, std::uint64_t nnz), \
       (ir, jc, n, nnz))                                                                     \
-    X(allStepsHold, scan, bool, (const double* t, std::size_t n, double d), (t, n, d))
+    X(allStepsHold, scan, bool, (const double* t, double* copy, std::size_t n), (t, copy, n))
 
 // The same for the copies and fills of index vectors (indices.hpp,
 // index::name), whose bodies are written for the path's vector width: the
