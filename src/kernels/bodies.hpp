@@ -435,8 +435,8 @@ SIMULATION_BASE_KERNEL double normInf(const double* x, std::size_t n) {
 // more than a short call's work (bench_short_calls). The screened kernels
 // below look at every operand first, a few vector operations per vector of
 // them, and do the kernel's work only where all lie in range; otherwise they
-// write nothing and answer that they did not, and the entry point runs the
-// kernel in IEEE mode.
+// write nothing and hand the call on to the entry point's kernel in IEEE
+// mode.
 //
 // They cover n elements in chunks: whole vectors of the path's width from
 // the start, then at most one vector of half the width, one of a quarter,
@@ -674,70 +674,86 @@ using detail::Divisor;
 using detail::Multiplied;
 
 // Each does its kernel's work in the caller's mode where every operand lies
-// in the range that the kernel's reasoning needs (ieee_mode.hpp) and
-// answers true; otherwise it writes nothing and answers false. The work is
-// the kernel's own steps, lane by lane the same operations, on the chunks.
+// in the range that the kernel's reasoning needs (ieee_mode.hpp); otherwise
+// it writes nothing and returns otherwise(its arguments) (list.hpp), which
+// the compiler makes a tail call: no register to save on either way. The
+// work is the kernel's own steps, lane by lane the same operations, on the
+// chunks.
 
 template <class R>
-SIMULATION_BASE_KERNEL bool screenedDivide(const double* x, double* y, std::size_t n) {
-    if (screen::outsideEither<Multiplied, Divisor, R>(x, y, n)) return false;
+SIMULATION_BASE_KERNEL void screenedDivide(const double* x, double* y, std::size_t n,
+                                           otherwise::Pair otherwise) {
+    if (screen::outsideEither<Multiplied, Divisor, R>(x, y, n)) return otherwise(x, y, n);
     screen::forChunks<R>(n, screen::DivideChunk{x, y});
-    return true;
 }
 
 template <class R>
-SIMULATION_BASE_KERNEL bool screenedInvert(double* x, std::size_t n) {
-    if (screen::outside<Divisor, R>(x, n)) return false;
+SIMULATION_BASE_KERNEL void screenedInvert(double* x, std::size_t n, otherwise::InPlace otherwise) {
+    if (screen::outside<Divisor, R>(x, n)) return otherwise(x, n);
     screen::forChunks<R>(n, screen::InvertChunk{x});
-    return true;
 }
 
 template <class R>
-SIMULATION_BASE_KERNEL bool screenedMaximum(const double* x, double* y, std::size_t n) {
-    if (screen::outsideEither<Compared, Compared, R>(x, y, n)) return false;
+SIMULATION_BASE_KERNEL void screenedMaximum(const double* x, double* y, std::size_t n,
+                                            otherwise::Pair otherwise) {
+    if (screen::outsideEither<Compared, Compared, R>(x, y, n)) return otherwise(x, y, n);
     screen::forChunks<R>(n, screen::MaximumChunk{x, y});
-    return true;
 }
 
 template <class R>
-SIMULATION_BASE_KERNEL bool screenedAxpy(double a, const double* x, double* y, std::size_t n) {
+SIMULATION_BASE_KERNEL void screenedAxpy(double a, const double* x, double* y, std::size_t n,
+                                         otherwise::Axpy otherwise) {
     std::uint64_t flags = 0;
     detail::flagOutside<Multiplied>(flags, bitsOf(a));
     if ((flags >> 63) != 0 || screen::outsideEither<Multiplied, Multiplied, R>(x, y, n)) {
-        return false;
+        return otherwise(a, x, y, n);
     }
     screen::forChunks<R>(n, screen::AxpyChunk{a, x, y});
-    return true;
 }
 
-// The dot product in index order (x may be y: dvnrm2 screens it once).
+// The dot product in index order (x may be y, screened once then). The
+// screen comes first and the sum only where it passes, never both in one
+// pass: a sum of operands outside the range, computed in the caller's mode
+// and then dropped, could still raise what the definition does not (with
+// DAZ, a subnormal times an infinity is invalid), or trap on it.
 template <class R>
-SIMULATION_BASE_KERNEL Screened screenedDot(const double* x, const double* y, std::size_t n) {
+SIMULATION_BASE_KERNEL double screenedDot(const double* x, const double* y, std::size_t n,
+                                          otherwise::Dot otherwise) {
     const bool out = x == y ? screen::outside<Multiplied, R>(x, n)
                             : screen::outsideEither<Multiplied, Multiplied, R>(x, y, n);
-    if (out) return {0.0, false};
-    return {dot<false>(x, y, n), true};
+    if (out) return otherwise(x, y, n);
+    return dot<false>(x, y, n);
+}
+
+// sqrt(x . x): of a screened sum of squares, +0, +inf or at least 2^-904,
+// the square root is the same in every mode too.
+template <class R>
+SIMULATION_BASE_KERNEL double screenedNorm2(const double* x, std::size_t n,
+                                            otherwise::Norm otherwise) {
+    if (screen::outside<Multiplied, R>(x, n)) return otherwise(x, n);
+    return std::sqrt(dot<false>(x, x, n));
 }
 
 // The infinity norm by the bits alone: the largest bits of |x[i]| are the
 // sequential result where no x[i] is a NaN, and integer work is the same in
 // every mode, so nothing needs screening but the NaNs, whose comparison
-// raises invalid in the definition: with one, the answer is false.
+// raises invalid in the definition: with one, otherwise(x, n).
 // On x86-64's portable path, whose SSE2 has no 64-bit comparison, the
 // maximum of the bits would take many operations a lane: there the screen
 // of the compared operands, then the kernel.
 template <class R>
-SIMULATION_BASE_KERNEL Screened screenedNormInf(const double* x, std::size_t n) {
+SIMULATION_BASE_KERNEL double screenedNormInf(const double* x, std::size_t n,
+                                              otherwise::Norm otherwise) {
 #if SIMULATION_BASE_KERNELS_X86_64
     if constexpr (std::is_same_v<R, Double2>) {
-        if (screen::outside<Compared, R>(x, n)) return {0.0, false};
-        return {normInf<R>(x, n), true};
+        if (screen::outside<Compared, R>(x, n)) return otherwise(x, n);
+        return normInf<R>(x, n);
     }
 #endif
     const std::uint64_t m =
         screen::foldChunks<BitsOf<R>>(n, screen::MagnitudeBits{x}, screen::Maximum{});
-    if (m > kInfinityBits) return {0.0, false};
-    return {fromBits(m), true};
+    if (m > kInfinityBits) return otherwise(x, n);
+    return fromBits(m);
 }
 
 }  // namespace body

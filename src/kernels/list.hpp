@@ -37,12 +37,18 @@ struct RowScan {
 };
 }  // namespace scan
 
-// What a screened reduction gives (bodies.hpp, screenedDot): its value where
-// it did the work, and whether it did.
-struct Screened {
-    double value;
-    bool done;
-};
+// Where a screened kernel's operands fail its screen (bodies.hpp), it
+// calls `otherwise` with its own arguments and returns what that returns:
+// for the entry points, the kernel in IEEE mode (dense_kernels.cpp). So the
+// entry point passes its short operands on in one tail call, and the
+// screened kernel ends in another where they fail.
+namespace otherwise {
+using Pair = void (*)(const double* x, double* y, std::size_t n);
+using InPlace = void (*)(double* x, std::size_t n);
+using Axpy = void (*)(double a, const double* x, double* y, std::size_t n);
+using Dot = double (*)(const double* x, const double* y, std::size_t n);
+using Norm = double (*)(const double* x, std::size_t n);
+}  // namespace otherwise
 
 // The kinds of work that take different paths on the same CPU (the choice
 // in dispatch.cpp): division, bound by the divider; streaming, which loads,
@@ -55,7 +61,9 @@ constexpr std::size_t kWorkKinds = 4;
 // whose body (bodies.hpp, body::name) is compiled once per path. dvpow,
 // dvdot and dvnrm2 have one version for every CPU (bodies.hpp, common).
 // The screened versions, which the entry points call on short operands to
-// work in the caller's floating-point mode (bodies.hpp), follow. Those of
+// work in the caller's floating-point mode (bodies.hpp), follow; dvnrm2's
+// takes its square root too, which must not see the caller's mode where
+// the screen fails. Those of
 // the reductions take the streaming kernels' path, so that every short call
 // covers its operands in the same chunks on a CPU whose reading kernels take
 // another path (bodies.hpp says why that matters).
@@ -66,14 +74,24 @@ constexpr std::size_t kWorkKinds = 4;
     X(maximum, streaming, void, (const double* x, double* y, std::size_t n), (x, y, n))           \
     X(axpy, streaming, void, (double a, const double* x, double* y, std::size_t n), (a, x, y, n)) \
     X(normInf, reading, double, (const double* x, std::size_t n), (x, n))                         \
-    X(screenedDivide, division, bool, (const double* x, double* y, std::size_t n), (x, y, n))     \
-    X(screenedInvert, division, bool, (double* x, std::size_t n), (x, n))                         \
-    X(screenedMaximum, streaming, bool, (const double* x, double* y, std::size_t n), (x, y, n))   \
-    X(screenedAxpy, streaming, bool, (double a, const double* x, double* y, std::size_t n),       \
-      (a, x, y, n))                                                                               \
-    X(screenedDot, streaming, Screened, (const double* x, const double* y, std::size_t n),        \
-      (x, y, n))                                                                                  \
-    X(screenedNormInf, streaming, Screened, (const double* x, std::size_t n), (x, n))
+    X(screenedDivide, division, void,                                                             \
+      (const double* x, double* y, std::size_t n, otherwise::Pair otherwise),                     \
+      (x, y, n, otherwise))                                                                       \
+    X(screenedInvert, division, void, (double* x, std::size_t n, otherwise::InPlace otherwise),   \
+      (x, n, otherwise))                                                                          \
+    X(screenedMaximum, streaming, void,                                                           \
+      (const double* x, double* y, std::size_t n, otherwise::Pair otherwise),                     \
+      (x, y, n, otherwise))                                                                       \
+    X(screenedAxpy, streaming, void,                                                              \
+      (double a, const double* x, double* y, std::size_t n, otherwise::Axpy otherwise),           \
+      (a, x, y, n, otherwise))                                                                    \
+    X(screenedDot, streaming, double,                                                             \
+      (const double* x, const double* y, std::size_t n, otherwise::Dot otherwise),                \
+      (x, y, n, otherwise))                                                                       \
+    X(screenedNorm2, streaming, double,                                                           \
+      (const double* x, std::size_t n, otherwise::Norm otherwise), (x, n, otherwise))             \
+    X(screenedNormInf, streaming, double,                                                         \
+      (const double* x, std::size_t n, otherwise::Norm otherwise), (x, n, otherwise))
 
 // The same for the validation scans of SparsityPattern and Tspan (scans.hpp,
 // scan::name).

@@ -64,6 +64,15 @@ namespace rows {
 namespace m = fuzz::model;
 using kernels::Path;
 using V = FixedVector<double>;
+
+// What the rows hand the screened kernels to call where their operands fail
+// the screen: a record that the kernel declined, and nothing else.
+inline thread_local bool declined = false;
+inline void declinePair(const double*, double*, std::size_t) { declined = true; }
+inline void declineInPlace(double*, std::size_t) { declined = true; }
+inline void declineAxpy(double, const double*, double*, std::size_t) { declined = true; }
+inline double declineDot(const double*, const double*, std::size_t) { return declined = true, 0.0; }
+inline double declineNorm(const double*, std::size_t) { return declined = true, 0.0; }
 }  // namespace rows
 
 // name, shape, readsY, takesScalar, nanBits, compares, perPath, bound, digest,
@@ -79,7 +88,9 @@ inline constexpr KernelRow kKernelRows[] = {
      },
      [](double, const rows::V& x, rows::V& y) { return dvdiv(x, y), 0.0; },
      [](const rows::Path& p, double, const double* x, double* y, std::size_t n, double&) {
-         return p.screenedDivide(x, y, n);
+         rows::declined = false;
+         p.screenedDivide(x, y, n, rows::declinePair);
+         return !rows::declined;
      }},
     {"dvinv", Shape::inPlace, false, false, NaNBits::exact, false, true, Bound::divider,
      0x9987D0AA1E446715,
@@ -89,7 +100,9 @@ inline constexpr KernelRow kKernelRows[] = {
      },
      [](double, const rows::V&, rows::V& y) { return dvinv(y), 0.0; },
      [](const rows::Path& p, double, const double*, double* y, std::size_t n, double&) {
-         return p.screenedInvert(y, n);
+         rows::declined = false;
+         p.screenedInvert(y, n, rows::declineInPlace);
+         return !rows::declined;
      }},
     {"dvpow", Shape::inPlace, false, true, NaNBits::exact, false, false, Bound::pow, 0,
      [](double a, const double*, double* y, std::size_t n) { return rows::m::power(y, n, a), 0.0; },
@@ -114,7 +127,9 @@ inline constexpr KernelRow kKernelRows[] = {
      },
      [](double, const rows::V& x, rows::V& y) { return dvmax(x, y), 0.0; },
      [](const rows::Path& p, double, const double* x, double* y, std::size_t n, double&) {
-         return p.screenedMaximum(x, y, n);
+         rows::declined = false;
+         p.screenedMaximum(x, y, n, rows::declinePair);
+         return !rows::declined;
      }},
     {"dvaxpy", Shape::twoOperands, true, true, NaNBits::axpy, false, true, Bound::memory,
      0x8F619530C2100A4E,
@@ -126,7 +141,9 @@ inline constexpr KernelRow kKernelRows[] = {
      },
      [](double a, const rows::V& x, rows::V& y) { return dvaxpy(a, x, y), 0.0; },
      [](const rows::Path& p, double a, const double* x, double* y, std::size_t n, double&) {
-         return p.screenedAxpy(a, x, y, n);
+         rows::declined = false;
+         p.screenedAxpy(a, x, y, n, rows::declineAxpy);
+         return !rows::declined;
      }},
     {"dvdot", Shape::reduction, true, false, NaNBits::dot, false, false, Bound::addLatency,
      0xAED2DE1F73AFE1AA,
@@ -136,9 +153,9 @@ inline constexpr KernelRow kKernelRows[] = {
      },
      [](double, const rows::V& x, rows::V& y) { return dvdot(x, y); },
      [](const rows::Path& p, double, const double* x, double* y, std::size_t n, double& value) {
-         const kernels::Screened s = p.screenedDot(x, y, n);
-         value = s.value;
-         return s.done;
+         rows::declined = false;
+         value = p.screenedDot(x, y, n, rows::declineDot);
+         return !rows::declined;
      }},
     {"dvnrm2", Shape::reduction, false, false, NaNBits::dot, false, false, Bound::addLatency,
      0xD02E06E9048C803E,
@@ -148,9 +165,9 @@ inline constexpr KernelRow kKernelRows[] = {
      },
      [](double, const rows::V& x, rows::V&) { return dvnrm2(x); },
      [](const rows::Path& p, double, const double* x, double*, std::size_t n, double& value) {
-         const kernels::Screened s = p.screenedDot(x, x, n);
-         value = std::sqrt(s.value);
-         return s.done;
+         rows::declined = false;
+         value = p.screenedNorm2(x, n, rows::declineNorm);
+         return !rows::declined;
      }},
     {"dvnrminf", Shape::reduction, false, false, NaNBits::exact, true, true, Bound::memory,
      0x1CF70FF3985247E3,
@@ -160,9 +177,9 @@ inline constexpr KernelRow kKernelRows[] = {
      },
      [](double, const rows::V& x, rows::V&) { return dvnrminf(x); },
      [](const rows::Path& p, double, const double* x, double*, std::size_t n, double& value) {
-         const kernels::Screened s = p.screenedNormInf(x, n);
-         value = s.value;
-         return s.done;
+         rows::declined = false;
+         value = p.screenedNormInf(x, n, rows::declineNorm);
+         return !rows::declined;
      }},
 };
 
