@@ -440,12 +440,12 @@ SIMULATION_BASE_KERNEL double normInf(const double* x, std::size_t n) {
 //
 // They cover n elements in chunks: whole vectors of the path's width from
 // the start, then at most one vector of half the width, one of a quarter,
-// and so on down to one element, each chunk one load or store. Every
-// screened kernel reads and writes the same chunks, so a load meets the
-// store of one chunk, never parts of two, and the store buffer forwards it
-// when one short call follows another on the same vector (a vector load of
-// an element written by a narrower store waits for the store to reach the
-// cache).
+// and so on down to one element, each chunk one load or store (an operand
+// shorter than a vector starts at the widest vector it fills). The looks and
+// the element-wise work use the same chunks, so a load meets the store of
+// one chunk, never parts of two, and the store buffer forwards it when one
+// short call follows another on the same vector (a vector load of elements
+// written by narrower stores waits for them to reach the cache).
 
 namespace screen {
 
