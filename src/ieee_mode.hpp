@@ -189,35 +189,59 @@ struct ExponentRange {
 // Compared, never computed with: anything but a subnormal (a comparison has
 // no result to flush; a NaN compares the same in every mode).
 using Compared = ExponentRange<1, 2047>;
-// Multiplied and added: finite, no NaN, |v| >= 2^-400. Every product of two
-// such numbers, and every sum of such products and numbers, is a multiple of
-// 2^-904 (each has its lowest bit at 2^-452 or above, and rounding to a
-// double keeps a multiple of a power of two a multiple of it), so a nonzero
-// result is at least 2^-904: never subnormal, in any rounding mode.
+// Multiplied and added: |v| >= 2^-400, and finite where a mode acts on NaN
+// operands. Every finite product of two such numbers, and every finite sum
+// of such products and numbers, is a multiple of 2^-904 (each has its lowest
+// bit at 2^-452 or above, and rounding to a double keeps a multiple of a
+// power of two a multiple of it), so a nonzero one is at least 2^-904:
+// never subnormal, in any rounding mode. An infinite or NaN operand makes
+// the products and sums it enters infinite or NaN, never subnormal, and
+// x86-64's FTZ and DAZ act on nothing else, so there the infinities and
+// NaNs are in range; aarch64's DN and AH act on NaN operands, and ppc64 is
+// kept as strict.
+#if defined(__x86_64__)
+using Multiplied = ExponentRange<623, 2047>;
+#else
 using Multiplied = ExponentRange<623, 2046>;
-// A divisor, or the operand of a reciprocal: as Multiplied and below 2^401,
-// so that a quotient of a Multiplied dividend is above 2^-801.
+#endif
+// A divisor, or the operand of a reciprocal: |v| in 2^-400 .. below 2^401,
+// so that a quotient of a Multiplied dividend is above 2^-801 (or infinite
+// or NaN with the dividend).
 using Divisor = ExponentRange<623, 1423>;
 
-// Whether every x[i], i < n, lies in Range (or is ±0): with m the bits of
-// |x[i]|, m - 1 wraps ±0 to the top, so that one unsigned comparison finds
-// the operands below the range (subnormals among them) and another, where
-// the range ends below the NaNs, those above it (±0 excepted).
+// The test of one operand, by its bits alone: ORs into `flags` a word whose
+// bit 63 is set exactly where the double with bits b is neither ±0 nor in
+// Range. Bits is a 64-bit integer, or a compiler vector of them tested lane
+// by lane. With m the bits of |b| (below 2^63), m - lo·2^52 has bit 63 set
+// exactly where m < lo·2^52, and m - 1 exactly where m = 0, so their
+// exclusive or flags the nonzero operands below the range; where the range
+// ends below the NaNs, ((hi + 1)·2^52 - 1) - m has bit 63 set exactly where
+// m lies above it. The other bits of `flags` mean nothing. Subtractions and
+// bitwise operations only, which every vector instruction set has for
+// 64-bit lanes (SSE2 has no 64-bit comparison), and no branch: a screen of
+// many operands is a few vector operations per vector of them
+// (kernels/bodies.hpp, screen).
+template <class Range, class Bits>
+inline __attribute__((always_inline)) void flagOutside(Bits& flags, const Bits& b) noexcept {
+    constexpr std::uint64_t kBottom = Range::lo << 52;  // the bits of the range's least value
+    const Bits m = b & std::uint64_t{0x7FFFFFFFFFFFFFFF};
+    flags |= (m - kBottom) ^ (m - std::uint64_t{1});
+    if constexpr (Range::hi < 2047) {
+        constexpr std::uint64_t kTop = ((Range::hi + 1) << 52) - 1;  // of its greatest value
+        flags |= kTop - m;
+    }
+}
+
+// Whether every x[i], i < n, lies in Range (or is ±0).
 template <class Range>
 bool within(const double* x, std::size_t n) noexcept {
-    constexpr std::uint64_t kBelow = (Range::lo << 52) - 1;        // m - 1 under this: too small
-    constexpr std::uint64_t kAbove = ((Range::hi + 1) << 52) - 1;  // m - 1 from this: too large
-    std::uint64_t outside = 0;
+    std::uint64_t flags = 0;
     for (std::size_t i = 0; i < n; ++i) {
         std::uint64_t b = 0;
         std::memcpy(&b, x + i, sizeof b);
-        const std::uint64_t m1 = (b & 0x7FFFFFFFFFFFFFFF) - 1;
-        outside |= static_cast<std::uint64_t>(m1 < kBelow);
-        if constexpr (Range::hi < 2047) {
-            outside |= static_cast<std::uint64_t>(m1 - kAbove < ~std::uint64_t{0} - kAbove);
-        }
+        flagOutside<Range>(flags, b);
     }
-    return outside == 0;
+    return (flags >> 63) == 0;
 }
 
 }  // namespace simulation_base::detail

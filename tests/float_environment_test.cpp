@@ -144,6 +144,24 @@ struct KernelCase {
             return s;
         });
     }
+    // The row's screened version on a raw path, in the caller's mode: the
+    // result where it did the work, none where it declined; `unwritten`
+    // whether the operand it writes kept its bits.
+    std::optional<Vec> screened(const KernelPath& path, const Vec& x, const Vec& y,
+                                bool& unwritten) const {
+        const bool inPlace = kernel->shape == sb::testing::Shape::inPlace;
+        const Vec before = inPlace ? x : y;
+        bool done = false;
+        const Vec r = call(x, y, [&](const Vec& in, Vec& out) {
+            double value = 0.0;
+            const std::size_t n = inPlace ? out.size() : in.size();
+            done = kernel->screened(*path.raw, a(x), in.data(), out.data(), n, value);
+            return value;
+        });
+        unwritten = kernel->shape == sb::testing::Shape::reduction || sameBits(r, before);
+        if (!done) return std::nullopt;
+        return r;
+    }
     Vec definition(const Vec& x, const Vec& y) const {
         return call(x, y, [&](const Vec& in, Vec& out) {
             const std::size_t n =
@@ -238,6 +256,10 @@ TEST(KernelModes, ShortOperandsAtTheSubnormalBoundary) {
     };
     Vec oneSubnormal(32, 0.0);
     oneSubnormal[0] = 5e-324;
+    Vec lastSubnormal(32, 1.0);
+    lastSubnormal[31] = 2.2250738585072009e-308;
+    Vec lastBelow(32, 1.0);
+    lastBelow[31] = 2.2250738585072004e-308;
     const Case cases[] = {
         {"the largest subnormal, the next below", Vec(1, 2.2250738585072009e-308),
          Vec(1, 2.2250738585072004e-308)},
@@ -245,6 +267,7 @@ TEST(KernelModes, ShortOperandsAtTheSubnormalBoundary) {
          Vec(3, -2.2250738585072009e-308)},
         {"+5e-324, -5e-324", Vec(1, 5e-324), Vec(1, -5e-324)},
         {"one subnormal among 32", oneSubnormal, Vec(32, -0.0)},
+        {"the largest subnormal, the next below, last of 32", lastSubnormal, lastBelow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -261,6 +284,13 @@ TEST(KernelModes, ShortOperandsAtTheSubnormalBoundary) {
         EXPECT_TRUE(sameBits(gotMax, wantMax));
         EXPECT_TRUE(sameBits(gotNorm, wantNorm));
     }
+}
+
+// 32 elements (the longest screened call), all `rest` but the last, v.
+Vec lastOf32(double v, double rest) {
+    Vec r(32, rest);
+    r[31] = v;
+    return r;
 }
 
 // Short calls whose operands are all normal but whose products, partial
@@ -291,6 +321,10 @@ TEST(KernelModes, ShortCallsWithSubnormalResultsOfNormalOperands) {
         {"quotients p / 2^650, subnormal", Vec(2, p), Vec(2, big), 1.0},
         {"reciprocals of 2^1023, subnormal", Vec(4, std::ldexp(1.0, 1023)), Vec(4, 1.0), 1.0},
         {"reciprocals of 2^400", Vec(4, std::ldexp(1.0, 400)), Vec(4, 1.0), 1.0},
+        {"a subnormal product last of 32", lastOf32(std::ldexp(1.0, -530), 0.0),
+         lastOf32(std::ldexp(1.0, -530), 0.0), std::ldexp(1.0, -530)},
+        {"a subnormal quotient last of 32", lastOf32(std::ldexp(1.0, -600), 0.0),
+         lastOf32(std::ldexp(1.0, 470), 1.0), 1.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,6 +347,92 @@ TEST(KernelModes, ShortCallsWithSubnormalResultsOfNormalOperands) {
             sb::dvaxpy(c.a, c.x, gotAxpy);
         }
         EXPECT_TRUE(sameBits(gotAxpy, wantAxpy));
+    }
+}
+
+// The screened kernels of every path, which run in the caller's mode: with
+// the non-IEEE modes on, each either gives the default mode's bits or
+// declines and writes nothing; on ordinary operands (all in every kernel's
+// range) each does the work.
+TEST_P(KernelEnvironment, ScreenedKernelsGiveTheDefaultModesBitsOrDecline) {
+    if (GetParam().raw == nullptr) GTEST_SKIP() << "the screened kernels are the paths' own";
+    for (const KernelCase& row : kKernels) {
+        if (row.kernel->screened == nullptr) continue;
+        for (Values kind : {Values::ordinary, Values::subnormal, Values::special}) {
+            if (kind == Values::special && !row.nanBitsExact) continue;
+            SCOPED_TRACE(::testing::Message() << row.name << ", values " << static_cast<int>(kind));
+            forEachOperandPair(kind, [&](const Vec& x, const Vec& y) {
+                const Vec want = row.definition(x, y);
+                bool unwritten = false;
+                std::optional<Vec> got;
+                {
+                    const NonIeeeModes modes;
+                    got = row.screened(GetParam(), x, y, unwritten);
+                }
+                if (kind == Values::ordinary) {
+                    ASSERT_TRUE(got.has_value()) << "declined";
+                }
+                if (got) {
+                    EXPECT_TRUE(sameBits(*got, want));
+                } else {
+                    EXPECT_TRUE(unwritten) << "declined, but wrote its operand";
+                }
+            });
+        }
+    }
+}
+
+// Every length up to two vectors of the widest path and one more (so every
+// chunk of a screen: whole vectors, then halves down to one element), and
+// the longest screened call with its neighbours.
+const std::size_t kScreenLengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                      11, 12, 13, 14, 15, 16, 17, 31, 32, 33};
+
+// The screens at every index of short operands, on every path: zeros and
+// ones around one pair of elements that some mode changes the result of (a
+// comparison of subnormals, a product, quotient or reciprocal that is
+// subnormal, a subnormal sum of a product and -0; an infinity, which some
+// screens let through), at each index of each length of kScreenLengths.
+TEST_P(KernelEnvironment, ScreensFindAnOperandOutOfRangeAtEveryIndex) {
+    if (GetParam().raw == nullptr) GTEST_SKIP() << "the screened kernels are the paths' own";
+    if (NonIeeeModes::names() == nullptr) GTEST_SKIP() << "this architecture has no such mode";
+    if (!NonIeeeModes::settable()) GTEST_SKIP() << NonIeeeModes::names() << " cannot be set here";
+    const double tiny = std::ldexp(1.0, -530);
+    const std::pair<double, double> pairs[] = {
+        {fromBits(0x000FFFFFFFFFFFFFu), fromBits(0x000FFFFFFFFFFFFEu)},
+        {tiny, tiny},
+        {tiny, -0.0},
+        {std::ldexp(1.0, -600), std::ldexp(1.0, 470)},
+        {1.0, std::ldexp(1.0, 1023)},
+        {kInf, 1.0},
+        {1.0, -kInf},
+    };
+    for (const KernelCase& row : kKernels) {
+        if (row.kernel->screened == nullptr) continue;
+        for (const auto& [v, w] : pairs) {
+            for (std::size_t n = 1; n <= 34; ++n) {
+                for (std::size_t at = 0; at < n; ++at) {
+                    SCOPED_TRACE(::testing::Message() << row.name << ", " << hex(v) << " and "
+                                                      << hex(w) << " at " << at << " of " << n);
+                    Vec x(n, 0.0);
+                    Vec y(n, 1.0);
+                    x[at] = v;
+                    y[at] = w;
+                    const Vec want = row.definition(x, y);
+                    bool unwritten = false;
+                    std::optional<Vec> got;
+                    {
+                        const NonIeeeModes modes;
+                        got = row.screened(GetParam(), x, y, unwritten);
+                    }
+                    if (got) {
+                        ASSERT_TRUE(sameBits(*got, want));
+                    } else {
+                        ASSERT_TRUE(unwritten) << "declined, but wrote its operand";
+                    }
+                }
+            }
+        }
     }
 }
 
@@ -452,9 +572,8 @@ struct SpanRow {
 };
 
 // NaNs where the ordered definition reaches them and where it stops first;
-// faults and NaNs in one block of the flat scan (512 points) and in
-// different ones; spans of subnormals, which denormals-are-zero would make
-// equal to zero.
+// faults and NaNs near each other and far apart in long spans; spans of
+// subnormals, which denormals-are-zero would make equal to zero.
 std::vector<SpanRow> spanRows() {
     const Points rising = ramp(2000, 1.0);
     const Points faultAt700 = with(rising, 700, rising[699]);
@@ -538,17 +657,71 @@ TEST(TspanEnvironment, EveryPathsScanRaisesNothing) {
         for (const SpanRow& row : spanRows()) {
             SCOPED_TRACE(::testing::Message() << path.name << ", " << row.name);
             const Points& t = row.points;
-            const double d = t.back() > t.front() ? 1.0 : -1.0;
             const bool want = !anyNaN(t) && orderedDefinition(t) == nullptr;
+            Vec copy = Vec::for_overwrite(t.size());
             bool holds = false;
             bool raised = false;
             {
                 const TrappingInvalid trap;
-                holds = path.raw->allStepsHold(t.data(), t.size(), d);
+                holds = path.raw->allStepsHold(t.data(), copy.data(), t.size());
                 raised = invalidRaised();
             }
             EXPECT_EQ(holds, want);
             EXPECT_FALSE(raised);
+            EXPECT_TRUE(sameBits(copy, sb::testing::doubles(t))) << "the copy";
+        }
+    }
+}
+
+// The scan compares the points' bits as integers (by their order keys where
+// the ends' signs differ, by the bits alone where they agree), in vectors of
+// 2, 4 or 8 points on the three paths, after a head of single steps and
+// before a tail. Rising and falling ramps across zero, from zero and below
+// zero (ordinary and subnormal steps) with one point replaced at every
+// position by each value at an edge of the integer order (either NaN, either
+// infinity, either zero, either smallest subnormal) or by its neighbour:
+// every path, with the non-IEEE modes off and on, answers as the definition
+// does in the default mode, and copies every bit.
+TEST(TspanEnvironment, EveryPathsScanIsTheRuleAtEveryLanePosition) {
+    const double replacements[] = {
+        kNaN, -kNaN, kInf, -kInf, 0.0, -0.0, kSmallestSubnormal, -kSmallestSubnormal};
+    const bool modesSettable = NonIeeeModes::names() != nullptr && NonIeeeModes::settable();
+    std::vector<Points> rows;
+    for (std::size_t n : {2u, 3u, 5u, 8u, 9u, 15u, 16u, 17u, 24u, 25u, 33u}) {
+        for (const double step : {0.5, -0.5, kSmallestSubnormal, -kSmallestSubnormal}) {
+            for (const std::size_t zeroAt : {std::size_t{0}, n / 2, n}) {
+                Points ramp(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    ramp[i] = step * (static_cast<double>(i) - static_cast<double>(zeroAt));
+                }
+                rows.push_back(ramp);
+                for (std::size_t p = 0; p < n; ++p) {
+                    for (const double value : replacements) rows.push_back(with(ramp, p, value));
+                    rows.push_back(with(ramp, p, ramp[p == 0 ? 1 : p - 1]));
+                }
+            }
+        }
+    }
+    for (const KernelPath& path : sb::testing::allPaths()) {
+        if (path.raw == nullptr || !path.raw->available()) continue;
+        for (const Points& t : rows) {
+            const bool want = !anyNaN(t) && orderedDefinition(t) == nullptr;
+            for (const bool modesOn : {false, true}) {
+                if (modesOn && !modesSettable) continue;
+                Vec copy = Vec::for_overwrite(t.size());
+                bool holds = false;
+                {
+                    std::optional<NonIeeeModes> modes;
+                    if (modesOn) modes.emplace();
+                    holds = path.raw->allStepsHold(t.data(), copy.data(), t.size());
+                }
+                const ::testing::AssertionResult copied = sameBits(copy, sb::testing::doubles(t));
+                if (holds != want || !copied) {
+                    ADD_FAILURE() << path.name << (modesOn ? ", modes on: " : ", modes off: ")
+                                  << ::testing::PrintToString(t) << (holds ? " held" : " failed")
+                                  << (copied ? "" : ", the copy differs");
+                }
+            }
         }
     }
 }

@@ -32,8 +32,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "bits.hpp"
+#include "ieee_mode.hpp"
 #include "kernels/list.hpp"
 
 // The kernel bodies are inlined into each path's function, so each path
@@ -111,7 +113,11 @@ SIMULATION_BASE_KERNEL void store(double* p, const V& v) {
 // Every lane of r set to v, bits and all (v + R() would turn -0.0 into +0.0).
 template <class R, class T>
 SIMULATION_BASE_KERNEL void broadcast(R& r, T v) {
-    for (std::size_t k = 0; k < sizeof(R) / sizeof(T); ++k) r[k] = v;
+    if constexpr (std::is_same_v<R, T>) {
+        r = v;
+    } else {
+        for (std::size_t k = 0; k < sizeof(R) / sizeof(T); ++k) r[k] = v;
+    }
 }
 
 // Asks for the cache line kBytes past p. A prefetch never faults, past the
@@ -141,13 +147,16 @@ SIMULATION_BASE_KERNEL void power(double* x, std::size_t n, double p) {
 // prefetchers alone fall behind; prefetching both operands 4 KiB ahead keeps
 // the loads off the chain: at 10^7 elements 2 KiB ahead arrives too late,
 // and 8 KiB gains nothing over 4 (bench_dense_kernels, dvdot at 10^7 against
-// limit/add_latency).
+// limit/add_latency). Short operands (kPrefetch false) are in cache already.
+template <bool kPrefetch = true>
 SIMULATION_BASE_KERNEL double dot(const double* x, const double* y, std::size_t n) {
     double s = 0.0;
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        prefetchAhead<4096>(x + i);
-        prefetchAhead<4096>(y + i);
+        if (kPrefetch) {
+            prefetchAhead<4096>(x + i);
+            prefetchAhead<4096>(y + i);
+        }
         const double p0 = x[i] * y[i];
         const double p1 = x[i + 1] * y[i + 1];
         const double p2 = x[i + 2] * y[i + 2];
@@ -417,6 +426,318 @@ SIMULATION_BASE_KERNEL double normInf(const double* x, std::size_t n) {
     compareAsDefined(x[last]);
     if (last == n - 1) return magnitude(x[last]);
     return maxAbs<R>(x + last + 1, n - last - 1, nan);  // NaN-free: the plain maximum
+}
+
+// --- Short calls in the caller's floating-point mode. ---
+// Where a call's operands show by their bits that no floating-point mode can
+// change its result (ieee_mode.hpp: the ranges, and why), the call can run
+// in the caller's mode as it is, without the mode register, whose read costs
+// more than a short call's work (bench_short_calls). The screened kernels
+// below look at every operand first, a few vector operations per vector of
+// them, and do the kernel's work only where all lie in range; otherwise they
+// write nothing and answer that they did not, and the entry point runs the
+// kernel in IEEE mode.
+//
+// They cover n elements in chunks: whole vectors of the path's width from
+// the start, then at most one vector of half the width, one of a quarter,
+// and so on down to one element, each chunk one load or store (an operand
+// shorter than a vector starts at the widest vector it fills). The looks and
+// the element-wise work use the same chunks, so a load meets the store of
+// one chunk, never parts of two, and the store buffer forwards it when one
+// short call follows another on the same vector (a vector load of elements
+// written by narrower stores waits for them to reach the cache).
+
+namespace screen {
+
+// The vector type of half as many lanes (one lane: the scalar), for the
+// chunks that follow the whole vectors.
+template <class V>
+struct Narrower;
+template <>
+struct Narrower<Double2> {
+    using type = double;
+};
+template <>
+struct Narrower<Bits2> {
+    using type = std::uint64_t;
+};
+#if SIMULATION_BASE_KERNELS_X86_64
+template <>
+struct Narrower<Double4> {
+    using type = Double2;
+};
+template <>
+struct Narrower<Bits4> {
+    using type = Bits2;
+};
+template <>
+struct Narrower<Double8> {
+    using type = Double4;
+};
+template <>
+struct Narrower<Bits8> {
+    using type = Bits4;
+};
+#endif
+
+template <class V>
+constexpr std::size_t kWidth = sizeof(V) / sizeof(double);
+
+// step.apply<V>(i) for each chunk of elements i .. n - 1, V a vector of
+// R's width or narrower (the scalar for one element); kWhole where the
+// chunks of R's width are not yet done (after them, fewer than R's width
+// remain, so each narrower width takes one chunk at most).
+template <class R, bool kWhole, class Step>
+SIMULATION_BASE_KERNEL void forChunks(std::size_t i, std::size_t n, const Step& step) {
+    constexpr std::size_t w = kWidth<R>;
+    if constexpr (kWhole) {
+        for (; i + w <= n; i += w) step.template apply<R>(i);
+    } else if (i + w <= n) {
+        step.template apply<R>(i);
+        i += w;
+    }
+    if constexpr (w > 1) forChunks<typename Narrower<R>::type, false>(i, n, step);
+}
+
+// The same over elements 0 .. n - 1, from the widest vector of R's width or
+// narrower that n fills at least once.
+template <class R, class Step>
+SIMULATION_BASE_KERNEL void forChunks(std::size_t n, const Step& step) {
+    if constexpr (kWidth < R >> 1) {
+        if (n < kWidth<R>) return forChunks<typename Narrower<R>::type>(n, step);
+    }
+    forChunks<R, true>(0, n, step);
+}
+
+// The fold by fold(folded, v) of `folded` and of the lanes that
+// visit.apply(v, i) gives for each chunk of elements i .. n - 1, down to one
+// lane: the lanes of a vector are folded in halves, each half into the
+// other, before the chunks of the narrower vectors. The folds used here (or,
+// the maximum) start from 0.
+template <class B, bool kWhole, class Visit, class Fold>
+SIMULATION_BASE_KERNEL std::uint64_t foldChunks(const B& carried, std::size_t i, std::size_t n,
+                                                const Visit& visit, const Fold& fold) {
+    constexpr std::size_t w = kWidth<B>;
+    B folded = carried;
+    if constexpr (kWhole) {
+        for (; i + w <= n; i += w) {
+            B v;
+            visit.apply(v, i);
+            fold(folded, v);
+        }
+    } else if (i + w <= n) {
+        B v;
+        visit.apply(v, i);
+        fold(folded, v);
+        i += w;
+    }
+    if constexpr (w == 1) {
+        return folded;
+    } else {
+        typename Narrower<B>::type low, high;
+        std::memcpy(&low, &folded, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const unsigned char*>(&folded) + sizeof low,
+                    sizeof high);
+        fold(low, high);
+        return foldChunks<decltype(low), false>(low, i, n, visit, fold);
+    }
+}
+
+// The same over elements 0 .. n - 1, starting from 0 with the widest vector
+// of B's width or narrower that n fills at least once, so that an operand
+// shorter than a vector pays no folds of lanes that hold nothing.
+template <class B, class Visit, class Fold>
+SIMULATION_BASE_KERNEL std::uint64_t foldChunks(std::size_t n, const Visit& visit,
+                                                const Fold& fold) {
+    if constexpr (kWidth < B >> 1) {
+        if (n < kWidth<B>) return foldChunks<typename Narrower<B>::type>(n, visit, fold);
+    }
+    return foldChunks<B, true>(B(), 0, n, visit, fold);
+}
+
+struct Or {
+    template <class T>
+    SIMULATION_BASE_KERNEL void operator()(T& folded, const T& v) const {
+        folded |= v;
+    }
+};
+
+struct Maximum {
+    template <class T>
+    SIMULATION_BASE_KERNEL void operator()(T& folded, const T& v) const {
+        folded = v > folded ? v : folded;
+    }
+};
+
+// The flags of detail::flagOutside: x's in XRange and, for two operands,
+// y's in YRange.
+template <class XRange, class YRange = void>
+struct Flags {
+    const double* x;
+    const double* y;
+    template <class B>
+    SIMULATION_BASE_KERNEL void apply(B& flags, std::size_t i) const {
+        flags = B();
+        B b;
+        load(b, x + i);
+        detail::flagOutside<XRange>(flags, b);
+        if constexpr (!std::is_void_v<YRange>) {
+            load(b, y + i);
+            detail::flagOutside<YRange>(flags, b);
+        }
+    }
+};
+
+// The bits of |x|: for doubles with the sign cleared the order of the bits
+// is the order of the values, the NaNs above +inf.
+struct MagnitudeBits {
+    const double* x;
+    template <class B>
+    SIMULATION_BASE_KERNEL void apply(B& m, std::size_t i) const {
+        load(m, x + i);
+        m = m & kMagnitudeMask;
+    }
+};
+
+// Whether some x[i], i < n, lies outside Range (and is not ±0), in chunks
+// of R's width.
+template <class Range, class R>
+SIMULATION_BASE_KERNEL bool outside(const double* x, std::size_t n) {
+    return (foldChunks<BitsOf<R>>(n, Flags<Range>{x, nullptr}, Or{}) >> 63) != 0;
+}
+
+// The same for two operands at once: x[i] outside XRange or y[i] outside
+// YRange.
+template <class XRange, class YRange, class R>
+SIMULATION_BASE_KERNEL bool outsideEither(const double* x, const double* y, std::size_t n) {
+    return (foldChunks<BitsOf<R>>(n, Flags<XRange, YRange>{x, y}, Or{}) >> 63) != 0;
+}
+
+// The element-wise kernels' steps (above) on one chunk.
+struct DivideChunk {
+    const double* x;
+    double* y;
+    template <class V>
+    SIMULATION_BASE_KERNEL void apply(std::size_t i) const {
+        divideStep<V>(x + i, y + i);
+    }
+};
+
+struct InvertChunk {
+    double* x;
+    template <class V>
+    SIMULATION_BASE_KERNEL void apply(std::size_t i) const {
+        V one;
+        broadcast(one, 1.0);
+        invertStep(one, x + i);
+    }
+};
+
+struct MaximumChunk {
+    const double* x;
+    double* y;
+    template <class V>
+    SIMULATION_BASE_KERNEL void apply(std::size_t i) const {
+        maximumStep<V>(x + i, y + i);
+    }
+};
+
+// Every lane of v set to a, bits and all, by an integer splat: a vector
+// built element by element from a runtime value can become a register
+// move that valgrind cannot decode (vmovq, opcode D6).
+template <class V>
+SIMULATION_BASE_KERNEL void splat(V& v, double a) {
+    if constexpr (std::is_same_v<V, double>) {
+        v = a;
+    } else {
+        const BitsOf<V> b = BitsOf<V>() | bitsOf(a);
+        std::memcpy(&v, &b, sizeof v);
+    }
+}
+
+struct AxpyChunk {
+    double a;
+    const double* x;
+    double* y;
+    template <class V>
+    SIMULATION_BASE_KERNEL void apply(std::size_t i) const {
+        V av;
+        splat(av, a);
+        axpyStep(av, x + i, y + i);
+    }
+};
+
+}  // namespace screen
+
+using detail::Compared;
+using detail::Divisor;
+using detail::Multiplied;
+
+// Each does its kernel's work in the caller's mode where every operand lies
+// in the range that the kernel's reasoning needs (ieee_mode.hpp) and
+// answers true; otherwise it writes nothing and answers false. The work is
+// the kernel's own steps, lane by lane the same operations, on the chunks.
+
+template <class R>
+SIMULATION_BASE_KERNEL bool screenedDivide(const double* x, double* y, std::size_t n) {
+    if (screen::outsideEither<Multiplied, Divisor, R>(x, y, n)) return false;
+    screen::forChunks<R>(n, screen::DivideChunk{x, y});
+    return true;
+}
+
+template <class R>
+SIMULATION_BASE_KERNEL bool screenedInvert(double* x, std::size_t n) {
+    if (screen::outside<Divisor, R>(x, n)) return false;
+    screen::forChunks<R>(n, screen::InvertChunk{x});
+    return true;
+}
+
+template <class R>
+SIMULATION_BASE_KERNEL bool screenedMaximum(const double* x, double* y, std::size_t n) {
+    if (screen::outsideEither<Compared, Compared, R>(x, y, n)) return false;
+    screen::forChunks<R>(n, screen::MaximumChunk{x, y});
+    return true;
+}
+
+template <class R>
+SIMULATION_BASE_KERNEL bool screenedAxpy(double a, const double* x, double* y, std::size_t n) {
+    std::uint64_t flags = 0;
+    detail::flagOutside<Multiplied>(flags, bitsOf(a));
+    if ((flags >> 63) != 0 || screen::outsideEither<Multiplied, Multiplied, R>(x, y, n)) {
+        return false;
+    }
+    screen::forChunks<R>(n, screen::AxpyChunk{a, x, y});
+    return true;
+}
+
+// The dot product in index order (x may be y: dvnrm2 screens it once).
+template <class R>
+SIMULATION_BASE_KERNEL Screened screenedDot(const double* x, const double* y, std::size_t n) {
+    const bool out = x == y ? screen::outside<Multiplied, R>(x, n)
+                            : screen::outsideEither<Multiplied, Multiplied, R>(x, y, n);
+    if (out) return {0.0, false};
+    return {dot<false>(x, y, n), true};
+}
+
+// The infinity norm by the bits alone: the largest bits of |x[i]| are the
+// sequential result where no x[i] is a NaN, and integer work is the same in
+// every mode, so nothing needs screening but the NaNs, whose comparison
+// raises invalid in the definition: with one, the answer is false.
+// On x86-64's portable path, whose SSE2 has no 64-bit comparison, the
+// maximum of the bits would take many operations a lane: there the screen
+// of the compared operands, then the kernel.
+template <class R>
+SIMULATION_BASE_KERNEL Screened screenedNormInf(const double* x, std::size_t n) {
+#if SIMULATION_BASE_KERNELS_X86_64
+    if constexpr (std::is_same_v<R, Double2>) {
+        if (screen::outside<Compared, R>(x, n)) return {0.0, false};
+        return {normInf<R>(x, n), true};
+    }
+#endif
+    const std::uint64_t m =
+        screen::foldChunks<BitsOf<R>>(n, screen::MagnitudeBits{x}, screen::Maximum{});
+    if (m > kInfinityBits) return {0.0, false};
+    return {fromBits(m), true};
 }
 
 }  // namespace body

@@ -8,8 +8,9 @@
 // benchmarks run every path.
 //
 // Private to the library. Adding a kernel with paths: its body in
-// bodies.hpp, its line in SIMULATION_BASE_KERNEL_LIST, its exported entry in
-// dense_kernels.cpp (through fp_entry.hpp), its test row, its documentation.
+// bodies.hpp, its line in SIMULATION_BASE_KERNEL_LIST (and those of its
+// screened version), its exported entry in dense_kernels.cpp (through
+// ieee_mode.hpp), its test row, its documentation.
 #ifndef SIMULATION_BASE_SRC_KERNELS_LIST_HPP
 #define SIMULATION_BASE_SRC_KERNELS_LIST_HPP
 
@@ -36,6 +37,13 @@ struct RowScan {
 };
 }  // namespace scan
 
+// What a screened reduction gives (bodies.hpp, screenedDot): its value where
+// it did the work, and whether it did.
+struct Screened {
+    double value;
+    bool done;
+};
+
 // The kinds of work that take different paths on the same CPU (the choice
 // in dispatch.cpp): division, bound by the divider; streaming, which loads,
 // operates and stores; reading, which loads one operand and does little
@@ -46,13 +54,26 @@ constexpr std::size_t kWorkKinds = 4;
 // X(name, work, return type, (parameters), (arguments)): the dense kernels
 // whose body (bodies.hpp, body::name) is compiled once per path. dvpow,
 // dvdot and dvnrm2 have one version for every CPU (bodies.hpp, common).
+// The screened versions, which the entry points call on short operands to
+// work in the caller's floating-point mode (bodies.hpp), follow. Those of
+// the reductions take the streaming kernels' path, so that every short call
+// covers its operands in the same chunks on a CPU whose reading kernels take
+// another path (bodies.hpp says why that matters).
 #define SIMULATION_BASE_KERNEL_LIST(X)                                                            \
     X(divide, division, void, (const double* x, double* y, std::size_t n), (x, y, n))             \
     X(invert, division, void, (double* x, std::size_t n), (x, n))                                 \
     X(absolute, streaming, void, (double* x, std::size_t n), (x, n))                              \
     X(maximum, streaming, void, (const double* x, double* y, std::size_t n), (x, y, n))           \
     X(axpy, streaming, void, (double a, const double* x, double* y, std::size_t n), (a, x, y, n)) \
-    X(normInf, reading, double, (const double* x, std::size_t n), (x, n))
+    X(normInf, reading, double, (const double* x, std::size_t n), (x, n))                         \
+    X(screenedDivide, division, bool, (const double* x, double* y, std::size_t n), (x, y, n))     \
+    X(screenedInvert, division, bool, (double* x, std::size_t n), (x, n))                         \
+    X(screenedMaximum, streaming, bool, (const double* x, double* y, std::size_t n), (x, y, n))   \
+    X(screenedAxpy, streaming, bool, (double a, const double* x, double* y, std::size_t n),       \
+      (a, x, y, n))                                                                               \
+    X(screenedDot, streaming, Screened, (const double* x, const double* y, std::size_t n),        \
+      (x, y, n))                                                                                  \
+    X(screenedNormInf, streaming, Screened, (const double* x, std::size_t n), (x, n))
 
 // The same for the validation scans of SparsityPattern and Tspan (scans.hpp,
 // scan::name).
@@ -60,7 +81,7 @@ constexpr std::size_t kWorkKinds = 4;
     X(descentsAtStarts, scan, std::uint64_t,                                                \
       (const std::int64_t* ir, const std::int64_t* jc, std::uint64_t n, std::uint64_t nnz), \
       (ir, jc, n, nnz))                                                                     \
-    X(allStepsHold, scan, bool, (const double* t, std::size_t n, double d), (t, n, d))
+    X(allStepsHold, scan, bool, (const double* t, double* copy, std::size_t n), (t, copy, n))
 
 // The same for the copies and fills of index vectors (indices.hpp,
 // index::name), whose bodies are written for the path's vector width: the

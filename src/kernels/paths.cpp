@@ -51,9 +51,9 @@ CpuFeatures runningCpu() noexcept {
     return cpu;
 }
 
-// The functions of one path: each kernel body instantiated for the path's
-// vector type Vector, each index move for the unsigned 64-bit vector of the
-// same width, and each scan, compiled with the path's target
+// The functions of one path: each kernel body and each scan instantiated
+// for the path's vector type Vector, each index move for the unsigned 64-bit
+// vector of the same width, compiled with the path's target
 // attribute SIMULATION_BASE_PATH_TARGET (empty for portable). One definition
 // for all paths, so the paths cannot drift apart. (`parameters` and
 // `arguments` arrive in their parentheses, as the lists write them.)
@@ -61,7 +61,7 @@ CpuFeatures runningCpu() noexcept {
 #define SIMULATION_BASE_DEFINE_KERNEL(name, work, Result, parameters, arguments) \
     SIMULATION_BASE_PATH_TARGET Result name parameters { return body::name<Vector> arguments; }
 #define SIMULATION_BASE_DEFINE_SCAN(name, work, Result, parameters, arguments) \
-    SIMULATION_BASE_PATH_TARGET Result name parameters { return scan::name arguments; }
+    SIMULATION_BASE_PATH_TARGET Result name parameters { return scan::name<Vector> arguments; }
 #define SIMULATION_BASE_DEFINE_INDEX_MOVE(name, work, Result, parameters, arguments) \
     SIMULATION_BASE_PATH_TARGET Result name parameters {                             \
         return index::name<BitsOf<Vector>> arguments;                                \

@@ -53,6 +53,11 @@ struct KernelRow {
     double (*model)(double a, const double* x, double* y, std::size_t n);
     double (*path)(const kernels::Path& p, double a, const double* x, double* y, std::size_t n);
     double (*entry)(double a, const FixedVector<double>& x, FixedVector<double>& y);
+    // Its screened version on a path (bodies.hpp), which works in the
+    // caller's mode: whether it did the work, and a reduction's value in
+    // `value`. nullptr for a kernel without one (dvpow, dvabs).
+    bool (*screened)(const kernels::Path& p, double a, const double* x, double* y, std::size_t n,
+                     double& value);
 };
 
 namespace rows {
@@ -62,7 +67,7 @@ using V = FixedVector<double>;
 }  // namespace rows
 
 // name, shape, readsY, takesScalar, nanBits, compares, perPath, bound, digest,
-// model, path, entry
+// model, path, entry, screened
 inline constexpr KernelRow kKernelRows[] = {
     {"dvdiv", Shape::twoOperands, true, false, NaNBits::exact, false, true, Bound::divider,
      0xCE5ADA8E8750C54C,
@@ -72,27 +77,33 @@ inline constexpr KernelRow kKernelRows[] = {
      [](const rows::Path& p, double, const double* x, double* y, std::size_t n) {
          return p.divide(x, y, n), 0.0;
      },
-     [](double, const rows::V& x, rows::V& y) { return dvdiv(x, y), 0.0; }},
+     [](double, const rows::V& x, rows::V& y) { return dvdiv(x, y), 0.0; },
+     [](const rows::Path& p, double, const double* x, double* y, std::size_t n, double&) {
+         return p.screenedDivide(x, y, n);
+     }},
     {"dvinv", Shape::inPlace, false, false, NaNBits::exact, false, true, Bound::divider,
      0x9987D0AA1E446715,
      [](double, const double*, double* y, std::size_t n) { return rows::m::invert(y, n), 0.0; },
      [](const rows::Path& p, double, const double*, double* y, std::size_t n) {
          return p.invert(y, n), 0.0;
      },
-     [](double, const rows::V&, rows::V& y) { return dvinv(y), 0.0; }},
+     [](double, const rows::V&, rows::V& y) { return dvinv(y), 0.0; },
+     [](const rows::Path& p, double, const double*, double* y, std::size_t n, double&) {
+         return p.screenedInvert(y, n);
+     }},
     {"dvpow", Shape::inPlace, false, true, NaNBits::exact, false, false, Bound::pow, 0,
      [](double a, const double*, double* y, std::size_t n) { return rows::m::power(y, n, a), 0.0; },
      [](const rows::Path&, double a, const double*, double* y, std::size_t n) {
          return kernels::common::power(y, n, a), 0.0;
      },
-     [](double a, const rows::V&, rows::V& y) { return dvpow(y, a), 0.0; }},
+     [](double a, const rows::V&, rows::V& y) { return dvpow(y, a), 0.0; }, nullptr},
     {"dvabs", Shape::inPlace, false, false, NaNBits::exact, false, true, Bound::memory,
      0x83547EA28B321115,
      [](double, const double*, double* y, std::size_t n) { return rows::m::absolute(y, n), 0.0; },
      [](const rows::Path& p, double, const double*, double* y, std::size_t n) {
          return p.absolute(y, n), 0.0;
      },
-     [](double, const rows::V&, rows::V& y) { return dvabs(y), 0.0; }},
+     [](double, const rows::V&, rows::V& y) { return dvabs(y), 0.0; }, nullptr},
     {"dvmax", Shape::twoOperands, true, false, NaNBits::exact, true, true, Bound::memory,
      0x70775349B88444F6,
      [](double, const double* x, double* y, std::size_t n) {
@@ -101,7 +112,10 @@ inline constexpr KernelRow kKernelRows[] = {
      [](const rows::Path& p, double, const double* x, double* y, std::size_t n) {
          return p.maximum(x, y, n), 0.0;
      },
-     [](double, const rows::V& x, rows::V& y) { return dvmax(x, y), 0.0; }},
+     [](double, const rows::V& x, rows::V& y) { return dvmax(x, y), 0.0; },
+     [](const rows::Path& p, double, const double* x, double* y, std::size_t n, double&) {
+         return p.screenedMaximum(x, y, n);
+     }},
     {"dvaxpy", Shape::twoOperands, true, true, NaNBits::axpy, false, true, Bound::memory,
      0x8F619530C2100A4E,
      [](double a, const double* x, double* y, std::size_t n) {
@@ -110,28 +124,46 @@ inline constexpr KernelRow kKernelRows[] = {
      [](const rows::Path& p, double a, const double* x, double* y, std::size_t n) {
          return p.axpy(a, x, y, n), 0.0;
      },
-     [](double a, const rows::V& x, rows::V& y) { return dvaxpy(a, x, y), 0.0; }},
+     [](double a, const rows::V& x, rows::V& y) { return dvaxpy(a, x, y), 0.0; },
+     [](const rows::Path& p, double a, const double* x, double* y, std::size_t n, double&) {
+         return p.screenedAxpy(a, x, y, n);
+     }},
     {"dvdot", Shape::reduction, true, false, NaNBits::dot, false, false, Bound::addLatency,
      0xAED2DE1F73AFE1AA,
      [](double, const double* x, double* y, std::size_t n) { return rows::m::dot(x, y, n); },
      [](const rows::Path&, double, const double* x, double* y, std::size_t n) {
          return kernels::common::dot(x, y, n);
      },
-     [](double, const rows::V& x, rows::V& y) { return dvdot(x, y); }},
+     [](double, const rows::V& x, rows::V& y) { return dvdot(x, y); },
+     [](const rows::Path& p, double, const double* x, double* y, std::size_t n, double& value) {
+         const kernels::Screened s = p.screenedDot(x, y, n);
+         value = s.value;
+         return s.done;
+     }},
     {"dvnrm2", Shape::reduction, false, false, NaNBits::dot, false, false, Bound::addLatency,
      0xD02E06E9048C803E,
      [](double, const double* x, double*, std::size_t n) { return rows::m::norm2(x, n); },
      [](const rows::Path&, double, const double* x, double*, std::size_t n) {
          return std::sqrt(kernels::common::dot(x, x, n));
      },
-     [](double, const rows::V& x, rows::V&) { return dvnrm2(x); }},
+     [](double, const rows::V& x, rows::V&) { return dvnrm2(x); },
+     [](const rows::Path& p, double, const double* x, double*, std::size_t n, double& value) {
+         const kernels::Screened s = p.screenedDot(x, x, n);
+         value = std::sqrt(s.value);
+         return s.done;
+     }},
     {"dvnrminf", Shape::reduction, false, false, NaNBits::exact, true, true, Bound::memory,
      0x1CF70FF3985247E3,
      [](double, const double* x, double*, std::size_t n) { return rows::m::normInf(x, n); },
      [](const rows::Path& p, double, const double* x, double*, std::size_t n) {
          return p.normInf(x, n);
      },
-     [](double, const rows::V& x, rows::V&) { return dvnrminf(x); }},
+     [](double, const rows::V& x, rows::V&) { return dvnrminf(x); },
+     [](const rows::Path& p, double, const double* x, double*, std::size_t n, double& value) {
+         const kernels::Screened s = p.screenedNormInf(x, n);
+         value = s.value;
+         return s.done;
+     }},
 };
 
 }  // namespace simulation_base::testing
