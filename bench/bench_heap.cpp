@@ -24,7 +24,9 @@
 //                            random rows per column, vs copy_only/<nnz>: the
 //                            same two FixedVector copies without the checks
 //   tspan/<n>                Tspan's validating constructor on n increasing
-//                            points, vs tspan_copy_only/<n>: the copy alone
+//                            points, vs tspan_copy_only/<n>: the copy alone;
+//                            and tspan_vector_copy/<n>, the copy as a loop of
+//                            64-byte vector stores (AVX-512F), vs the same
 //   block_cycle/<bytes>      three heap blocks: request, write every byte,
 //                            release; vs block_touch/<bytes>: the writes alone,
 //                            into three blocks kept for the whole run. The ratio
@@ -276,6 +278,43 @@ void BM_tspan_copy_only(benchmark::State& state) {
     }
 }
 
+// The same copy as a loop of 64-byte vector loads and stores, on a CPU with
+// AVX-512F: what a copy made of vector stores, as the constructor's pass
+// is, costs beside memcpy's (which may store whole lines without reading
+// them first).
+#if defined(__x86_64__)
+typedef std::uint64_t Lanes8 __attribute__((vector_size(64)));
+
+__attribute__((target("avx512f"), noinline)) void vectorStoreCopy(const double* from, double* to,
+                                                                  std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        Lanes8 v;
+        std::memcpy(&v, from + i, sizeof v);
+        std::memcpy(to + i, &v, sizeof v);
+    }
+    for (; i < n; ++i) to[i] = from[i];
+}
+#endif
+
+void BM_tspan_vector_copy(benchmark::State& state) {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx512f") == 0) {
+        state.SkipWithError("the CPU has no AVX-512F");
+        return;
+    }
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const FixedVector<double> points(n, 1.0);
+    for (auto _ : state) {
+        FixedVector<double> copy = FixedVector<double>::for_overwrite(n);
+        vectorStoreCopy(points.data(), copy.data(), n);
+        benchmark::DoNotOptimize(copy.data());
+    }
+#else
+    state.SkipWithError("x86-64 only");
+#endif
+}
+
 // --- single blocks --------------------------------------------------------------
 
 // Three blocks at once, as a step with three temporaries holds them.
@@ -360,6 +399,7 @@ BENCHMARK(BM_validate)->ArgName("nnz")->Arg(1000000)->Unit(benchmark::kMicroseco
 BENCHMARK(BM_copy_only)->ArgName("nnz")->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_tspan)->ArgName("n")->Arg(1000)->Apply(solverSizes);
 BENCHMARK(BM_tspan_copy_only)->ArgName("n")->Arg(1000)->Apply(solverSizes);
+BENCHMARK(BM_tspan_vector_copy)->ArgName("n")->Arg(1000)->Apply(solverSizes);
 BENCHMARK(BM_block_cycle)->Apply(blockSizes);
 BENCHMARK(BM_block_touch)->Apply(blockSizes);
 BENCHMARK(BM_small_block)->Apply(smallSizes);
@@ -375,6 +415,7 @@ const std::vector<simulation_base::bench::RatioPair> kRatioPairs = {
     {"BM_full_pattern/m:", "BM_fill_and_copy_prealloc/m:"},
     {"BM_validate/nnz:", "BM_copy_only/nnz:"},
     {"BM_tspan/n:", "BM_tspan_copy_only/n:"},
+    {"BM_tspan_vector_copy/n:", "BM_tspan_copy_only/n:"},
     {"BM_block_cycle/bytes:", "BM_block_touch/bytes:"},
     {"BM_small_block/bytes:", "BM_c_library_block/bytes:"},
 };

@@ -572,9 +572,8 @@ struct SpanRow {
 };
 
 // NaNs where the ordered definition reaches them and where it stops first;
-// faults and NaNs in one block of the flat scan (512 points) and in
-// different ones; spans of subnormals, which denormals-are-zero would make
-// equal to zero.
+// faults and NaNs near each other and far apart in long spans; spans of
+// subnormals, which denormals-are-zero would make equal to zero.
 std::vector<SpanRow> spanRows() {
     const Points rising = ramp(2000, 1.0);
     const Points faultAt700 = with(rising, 700, rising[699]);

@@ -253,12 +253,11 @@ TEST(TspanValidation, AgreesWithTheModelOnLongSpansWithOnePointReplaced) {
     }
 }
 
-// Spans long enough that the constructor copies and checks them in pieces
-// (of 4096 points), and one point short of a piece: one point replaced at
-// each side of every piece boundary
-// and at both ends, which also decide the direction; each verdict is the
-// model's, and an accepted span keeps every point.
-TEST(TspanValidation, AgreesWithTheModelAcrossPieceBoundaries) {
+// Spans of thousands of points, longer than the first-level cache holds:
+// one point replaced on each side of every multiple of 4096 and at both
+// ends, which also decide the direction; each verdict is the model's, and an
+// accepted span keeps every point.
+TEST(TspanValidation, AgreesWithTheModelOnSpansOfThousandsOfPoints) {
     const double values[] = {kNaN, -kInf, kInf, 0.5};
     for (const std::size_t n : {std::size_t{4095}, std::size_t{4096}, std::size_t{4097},
                                 std::size_t{8193}, std::size_t{12290}}) {
