@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "kernels/dispatch.hpp"
 #include "messages.hpp"
@@ -396,30 +397,54 @@ std::size_t sortDistinct(Index* rows, std::size_t count, Index* out, RowBits& bi
     return written;
 }
 
+// Where each column's pairs begin, for pairs already in column order (as a
+// file written column by column lists them): jc[j] = the first k with
+// cols[k] >= j, and jc[n] = the number of pairs. One pass, in which each
+// column's start is written once, when its first pair or a later column's
+// is met.
+void startsInColumnOrder(const Index* c, std::size_t entries, std::uint64_t n,
+                         Index* columnStarts) {
+    std::uint64_t column = 0;  // the first column whose start is not yet written
+    for (std::size_t k = 0; k < entries; ++k) {
+        const auto pairColumn = static_cast<std::uint64_t>(c[k]);
+        while (column <= pairColumn) columnStarts[column++] = static_cast<Index>(k);
+    }
+    while (column <= n) columnStarts[column++] = static_cast<Index>(entries);
+}
+
 }  // namespace
 
-// Counting sort by column (count, prefix sum, place), then each column's
-// rows sorted and their repeats dropped, compacting in place.
+// The rows by column, then each column's rows sorted and their repeats
+// dropped, compacting in place. Pairs already in column order keep their
+// order, and only the column starts are found; others go through a counting
+// sort by column (count, prefix sum, place).
 SparsityPattern pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const IndexVector& rows,
                                          const IndexVector& cols) {
     requireCoordinatesInRange(m, n, rows, cols);
     const std::uint64_t starts = columnStartCount(n);
     const std::size_t entries = rows.size();
-
-    // jc[c] = the number of pairs in columns 0 .. c: where column c ends.
-    IndexVector jc(starts, 0);
-    Index* const columnStarts = jc.data();
     const Index* const r = rows.data();
     const Index* const c = cols.data();
-    for (std::size_t k = 0; k < entries; ++k) ++columnStarts[c[k]];
-    for (std::uint64_t j = 1; j < n; ++j) columnStarts[j] += columnStarts[j - 1];
-    columnStarts[n] = static_cast<Index>(entries);
+    // Pairs in any other order show it within the first few, as a rule.
+    const bool inColumnOrder = std::is_sorted(c, c + entries);
 
-    // Placed from the last pair back, each column's end moves down to its
-    // start: afterwards jc[c] is where column c begins.
-    IndexVector sorted = IndexVector::for_overwrite(entries);  // every entry placed below
+    // Heap requests in this order: jc, then the rows by column.
+    IndexVector jc = inColumnOrder ? IndexVector::for_overwrite(starts) : IndexVector(starts, 0);
+    Index* const columnStarts = jc.data();
+    IndexVector sorted = IndexVector::for_overwrite(entries);  // every entry written below
     Index* const placed = sorted.data();
-    for (std::size_t k = entries; k-- > 0;) placed[--columnStarts[c[k]]] = r[k];
+    if (inColumnOrder) {
+        startsInColumnOrder(c, entries, n, columnStarts);
+        if (entries != 0) std::memcpy(placed, r, entries * sizeof(Index));
+    } else {
+        // jc[c] = the number of pairs in columns 0 .. c: where column c ends.
+        for (std::size_t k = 0; k < entries; ++k) ++columnStarts[c[k]];
+        for (std::uint64_t j = 1; j < n; ++j) columnStarts[j] += columnStarts[j - 1];
+        columnStarts[n] = static_cast<Index>(entries);
+        // Placed from the last pair back, each column's end moves down to
+        // its start: afterwards jc[c] is where column c begins.
+        for (std::size_t k = entries; k-- > 0;) placed[--columnStarts[c[k]]] = r[k];
+    }
 
     // Column by column: sort, then keep each row once, written at the next
     // free place. jc[j + 1] is read before the next column overwrites it.

@@ -72,7 +72,7 @@ TEST(PatternFromCoordinates, FixedCases) {
 
 // Random pairs with many repeats (few rows and columns) and with few (many),
 // in random order: the same pattern as the set model, and the same pattern
-// for every order of the same pairs.
+// for every order of the same pairs, column order included.
 TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
     std::mt19937_64 random(20240611);
     const struct {
@@ -115,6 +115,17 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
                 shuffledCols.push_back(cols[k]);
             }
             EXPECT_EQ(patternFromPairs(shape.m, shape.n, shuffledRows, shuffledCols), want);
+            // In column order, rows still at random: the order a file written
+            // column by column gives, which takes a path of its own.
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t x, std::size_t y) { return cols[x] < cols[y]; });
+            Indices byColumnRows;
+            Indices byColumnCols;
+            for (std::size_t k : order) {
+                byColumnRows.push_back(rows[k]);
+                byColumnCols.push_back(cols[k]);
+            }
+            EXPECT_EQ(patternFromPairs(shape.m, shape.n, byColumnRows, byColumnCols), want);
         }
     }
 }

@@ -383,9 +383,10 @@ SIMULATION_BASE_EXPORT SparsityPattern combine_pattern_eye(const SparsityPattern
 /// \remark Cost: heap requests, in order: jc (n + 1 entries), the rows sorted by column
 /// (rows.size() entries), ir (the distinct pairs) only when some pair was
 /// repeated, then the constructor's copies of ir and jc.
-/// Time: O(n + entries) to count and place the rows column by column, plus
-/// a sort of each column's rows: O(n + entries + sum of k log k over the
-/// columns' k entries).
+/// Time: O(n + entries) to count and place the rows column by column (pairs
+/// already in column order, as a file written column by column gives them,
+/// keep their order and are only copied), plus a sort of each column's
+/// rows: O(n + entries + sum of k log k over the columns' k entries).
 SIMULATION_BASE_EXPORT SparsityPattern
 pattern_from_coordinates(std::uint64_t m, std::uint64_t n, const FixedVector<std::int64_t>& rows,
                          const FixedVector<std::int64_t>& cols);
