@@ -4,9 +4,11 @@
 # block after a "<!-- hand-run: <name>" marker, from the top of the source
 # tree, in a bash of its own with -euo pipefail and neither WINEPATH,
 # WINEPREFIX, WINEDEBUG nor PKG_CONFIG_PATH set. The blocks build into the
-# directories scripts/cross.sh uses, so after it they reuse its builds (CI
-# runs this after cross.sh) and cost the test runs; from cold they build
-# everything. In the windows-program block my_solver.cpp is the program
+# directories scripts/cross.sh uses, so either reuses what the other built.
+# CI runs riscv64 and Windows with its DLLs through these blocks alone, from
+# cold (scripts/cross.sh builds and runs the other targets), so a block's
+# suite must pass as cross.sh's would: its ctest summary is printed. In the
+# windows-program block my_solver.cpp is the program
 # written from the README (tests/readme_consumer/my_solver.cpp); its output
 # is checked. Needs root, as the blocks' apt-get does.
 #   scripts/hand-run-blocks.sh                       riscv64, windows, windows-program
@@ -44,7 +46,11 @@ for name in "${names[@]}"; do
         echo "hand-run-blocks: the Windows program did not print what it should" >&2
         exit 1
     fi
-    summary+=("$name $((SECONDS - start)) s")
+    counts=""
+    if result=$(scripts/ctest-summary.sh "$log"); then
+        counts=", $result"
+    fi
+    summary+=("$name $((SECONDS - start)) s$counts")
 done
 joined=$(printf ' · %s' "${summary[@]}")
 echo "hand-run-blocks: ${joined:3}"

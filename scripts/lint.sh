@@ -28,7 +28,10 @@ if $fix; then
 fi
 clang-format --dry-run --Werror "${files[@]}" "$build/include/simulation_base/version.hpp"
 echo "lint: clang-format: ${#files[@]} files and the generated version header formatted"
-if ! clang-tidy -p "$build" --quiet --warnings-as-errors='*' "${sources[@]}" >"$build/tidy.log" 2>&1
+# One clang-tidy per source, as many at once as there are processors.
+if ! printf '%s\0' "${sources[@]}" |
+    xargs -0 -n 1 -P "$(nproc)" clang-tidy -p "$build" --quiet --warnings-as-errors='*' \
+        >"$build/tidy.log" 2>&1
 then
     grep -v ' warnings generated\.$' "$build/tidy.log" >&2
     echo "lint: clang-tidy found the problems above" >&2

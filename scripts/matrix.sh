@@ -4,7 +4,8 @@
 # CMakePresets.json), each building the library, the whole suite and every
 # public header alone with -Werror, in Release, and running the suite (the
 # packaging checks in the libc++ row, the kind of platform the others share
-# with the dev build):
+# with the dev build; the emulated-CPU runs in the C++17 row of each
+# compiler, since the language level does not change what they check):
 #   g++ and clang++, each at C++17, 20 and 23 (clang 14 spells 23 -std=c++2b)
 #   clang++ against libc++ (with GoogleTest built against libc++ too)
 #   scripts/matrix.sh [row...]     rows by name (gcc-17, clang-libc++-20 ...), all by default
@@ -19,11 +20,11 @@ rows=(gcc-17 gcc-20 gcc-23 clang-17 clang-20 clang-23 clang-libc++-20)
 
 # GoogleTest's libraries are compiled C++: a suite against libc++ needs them
 # built against libc++ as well, from Debian's sources, into the prefix that
-# the libc++ preset names.
+# the libc++ preset names (GoogleTest alone: the suite uses no GoogleMock).
 gtest_libcxx() {
     local build=build/matrix/googletest-libc++
     [ -f "$build/prefix/lib/cmake/GTest/GTestConfig.cmake" ] && return
-    cmake -S /usr/src/googletest -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    cmake -S /usr/src/googletest -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF \
         -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS=-stdlib=libc++ \
         -DCMAKE_INSTALL_PREFIX="$PWD/$build/prefix" >/dev/null
     cmake --build "$build" >/dev/null

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: Apache-2.0
 # The Windows package, the .deb's counterpart: the ZIP of the install tree of
 # the Windows build (build/cross-windows, which scripts/cross.sh windows
-# makes), unpacked into a fresh folder, and two consumers built against it
+# makes, or in CI the windows block of docs/platforms.md), unpacked into a fresh folder, and two consumers built against it
 # with the MinGW-w64 toolchain: one through find_package, one through
 # pkg-config with Boost's headers after MinGW's own (-idirafter). Each runs
 # under wine64 with the unpacked bin/ as all that WINEPATH holds, so the

@@ -382,17 +382,13 @@ TEST_P(KernelEnvironment, ScreenedKernelsGiveTheDefaultModesBitsOrDecline) {
     }
 }
 
-// Every length up to two vectors of the widest path and one more (so every
-// chunk of a screen: whole vectors, then halves down to one element), and
-// the longest screened call with its neighbours.
-const std::size_t kScreenLengths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
-                                      11, 12, 13, 14, 15, 16, 17, 31, 32, 33};
-
 // The screens at every index of short operands, on every path: zeros and
 // ones around one pair of elements that some mode changes the result of (a
 // comparison of subnormals, a product, quotient or reciprocal that is
 // subnormal, a subnormal sum of a product and -0; an infinity, which some
-// screens let through), at each index of each length of kScreenLengths.
+// screens let through), at each index of every length up to 34 (so every
+// chunk of a screen: whole vectors of the widest path, then halves down to
+// one element, and the longest screened call with its neighbours).
 TEST_P(KernelEnvironment, ScreensFindAnOperandOutOfRangeAtEveryIndex) {
     if (GetParam().raw == nullptr) GTEST_SKIP() << "the screened kernels are the paths' own";
     if (NonIeeeModes::names() == nullptr) GTEST_SKIP() << "this architecture has no such mode";

@@ -65,10 +65,16 @@ if(SIMULATION_BASE_PACKAGING_TESTS)
 
     # The installed headers under the strictest warnings of this build's
     # compiler (with its target flags), g++ and clang++, alone and together; a
-    # host compiler that is not installed is left out.
+    # host compiler that is not installed is left out, and a cross build
+    # leaves the host's compilers to the native builds, where they see the
+    # same headers with the same flags.
+    set(header_warnings_scope "")
+    if(CMAKE_CROSSCOMPILING)
+        set(header_warnings_scope --build-compiler-only)
+    endif()
     add_test(NAME packaging.header_warnings
-        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/header_warnings.sh ${PACKAGING_PREFIX}
-            ${CMAKE_CXX_COMPILER} ${PACKAGING_TOOLCHAIN_FLAGS})
+        COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/packaging/header_warnings.sh ${header_warnings_scope}
+            ${PACKAGING_PREFIX} ${CMAKE_CXX_COMPILER} ${PACKAGING_TOOLCHAIN_FLAGS})
 
     set_tests_properties(
         packaging.find_package_consumer packaging.pkgconfig_consumer packaging.header_warnings
@@ -76,7 +82,9 @@ if(SIMULATION_BASE_PACKAGING_TESTS)
                    ENVIRONMENT "${SIMULATION_BASE_TEST_ENVIRONMENT}")
 
     # Parents that build the library from source: with its install rules left
-    # out (the default for a subproject), and turned on.
+    # out (the default for a subproject), and turned on. The second
+    # FetchContent parent is the first's tree configured again with the
+    # install rules on: it builds again only what they change.
     foreach(variant IN ITEMS add_subdirectory FetchContent FetchContent:install)
         string(REPLACE ":" ";" variant_parts ${variant})
         list(GET variant_parts 0 how)
@@ -88,9 +96,10 @@ if(SIMULATION_BASE_PACKAGING_TESTS)
         add_test(NAME packaging.parent_${test_name}
             COMMAND ${CMAKE_COMMAND}
                 -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
-                -DBUILD_DIR=${PACKAGING_DIR}/parent-${test_name}
+                -DBUILD_DIR=${PACKAGING_DIR}/parent-${how}
                 -DHOW=${how}
                 -DINSTALL_LIBRARY=${install_library}
+                -DREUSE=${install_library}
                 "-DCXX_FLAGS=${CMAKE_CXX_FLAGS}"
                 "-DOPTIONS=${PACKAGING_PARENT_OPTIONS}"
                 "-DEMULATOR=${PACKAGING_EMULATOR}"
@@ -99,6 +108,12 @@ if(SIMULATION_BASE_PACKAGING_TESTS)
         set_tests_properties(packaging.parent_${test_name} PROPERTIES
             ENVIRONMENT "${SIMULATION_BASE_TEST_ENVIRONMENT}")
     endforeach()
+    set_tests_properties(packaging.parent_FetchContent_install PROPERTIES
+        DEPENDS packaging.parent_FetchContent)
+    # The longest tests of a run (each builds a project, the parents the
+    # library too): they start first, so that the parallel jobs end together.
+    set_tests_properties(packaging.install packaging.header_warnings packaging.parent_add_subdirectory
+        packaging.parent_FetchContent packaging.parent_FetchContent_install PROPERTIES COST 20)
     set_property(TEST packaging.pkgconfig_consumer
         APPEND PROPERTY ENVIRONMENT ${PACKAGING_TOOL_ENVIRONMENT})
     set_property(TEST packaging.find_package_consumer packaging.pkgconfig_consumer

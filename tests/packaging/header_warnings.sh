@@ -15,9 +15,17 @@
 #                                     range and data() are (clang 16 and later)
 # The together file also instantiates FixedVector and its allocator for two
 # element types and calls the template constructors, so the warnings of the
-# template bodies are seen as a consumer's compiler sees them.
-#   header_warnings.sh <prefix> [<build compiler> [its target flags...]]
+# template bodies are seen as a consumer's compiler sees them. A cross
+# build checks with its own compiler alone (--build-compiler-only): the host's
+# compilers would see the same installed headers with the same flags as in a
+# native build.
+#   header_warnings.sh [--build-compiler-only] <prefix> [<build compiler> [its target flags...]]
 set -eu
+host_compilers="g++ clang++"
+if [ "${1:-}" = --build-compiler-only ]; then
+    host_compilers=""
+    shift
+fi
 prefix=$1
 shift
 build_compiler=${1:-}
@@ -97,7 +105,7 @@ if [ -n "$build_compiler" ]; then
     check "$build_compiler" "$@"
     built_with=$(readlink -f "$(command -v "$build_compiler")")
 fi
-for compiler in g++ clang++; do
+for compiler in $host_compilers; do
     command -v "$compiler" >/dev/null 2>&1 || { echo "skipped: no $compiler"; continue; }
     [ "$(readlink -f "$(command -v "$compiler")")" != "$built_with" ] || continue
     check "$compiler"

@@ -7,7 +7,11 @@
 #  - installing the parent installs its own program and, unless the parent
 #    turned SIMULATION_BASE_INSTALL on, nothing of the library;
 #  - the parent's program runs.
-#   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DHOW=... [-DINSTALL_LIBRARY=ON]
+# With REUSE, a build tree that another run left in BUILD_DIR (the same
+# parent, the same flags) is configured again with the new install setting,
+# so that only what the setting changes is built again; without one, the
+# parent is built from nothing.
+#   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DHOW=... [-DINSTALL_LIBRARY=ON] [-DREUSE=ON]
 #         [-DCXX_FLAGS=<the user's flags>] [-DOPTIONS=<;-list of configure options>]
 #         [-DEMULATOR=<;-list: runs the parent's program>]
 #         [-DEXECUTABLE_SUFFIX=<the target's, such as .exe>]
@@ -31,7 +35,11 @@ if(INSTALL_LIBRARY)
     list(APPEND options -DSIMULATION_BASE_INSTALL=ON)
 endif()
 
-file(REMOVE_RECURSE "${BUILD_DIR}")
+if(REUSE AND EXISTS "${BUILD_DIR}/CMakeCache.txt")
+    file(REMOVE_RECURSE "${BUILD_DIR}/installed")
+else()
+    file(REMOVE_RECURSE "${BUILD_DIR}")
+endif()
 run(${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/parent -B ${BUILD_DIR}
     -DHOW=${HOW} -DSIMULATION_BASE_SOURCE_DIR=${SOURCE_DIR}
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "-DCMAKE_CXX_FLAGS=${CXX_FLAGS} ${marker}" ${options})
