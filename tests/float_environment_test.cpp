@@ -406,7 +406,7 @@ TEST_P(KernelEnvironment, ScreensFindAnOperandOutOfRangeAtEveryIndex) {
     for (const KernelCase& row : kKernels) {
         if (row.kernel->screened == nullptr) continue;
         for (const auto& [v, w] : pairs) {
-            for (const std::size_t n : kScreenLengths) {
+            for (std::size_t n = 1; n <= 34; ++n) {
                 for (std::size_t at = 0; at < n; ++at) {
                     SCOPED_TRACE(::testing::Message() << row.name << ", " << hex(v) << " and "
                                                       << hex(w) << " at " << at << " of " << n);
