@@ -480,16 +480,13 @@ struct Narrower<Bits8> {
 };
 #endif
 
-template <class V>
-constexpr std::size_t kWidth = sizeof(V) / sizeof(double);
-
 // step.apply<V>(i) for each chunk of elements i .. n - 1, V a vector of
 // R's width or narrower (the scalar for one element); kWhole where the
 // chunks of R's width are not yet done (after them, fewer than R's width
 // remain, so each narrower width takes one chunk at most).
 template <class R, bool kWhole, class Step>
 SIMULATION_BASE_KERNEL void forChunks(std::size_t i, std::size_t n, const Step& step) {
-    constexpr std::size_t w = kWidth<R>;
+    constexpr std::size_t w = kLanes<R>;
     if constexpr (kWhole) {
         for (; i + w <= n; i += w) step.template apply<R>(i);
     } else if (i + w <= n) {
@@ -503,8 +500,8 @@ SIMULATION_BASE_KERNEL void forChunks(std::size_t i, std::size_t n, const Step& 
 // narrower that n fills at least once.
 template <class R, class Step>
 SIMULATION_BASE_KERNEL void forChunks(std::size_t n, const Step& step) {
-    if constexpr (kWidth < R >> 1) {
-        if (n < kWidth<R>) return forChunks<typename Narrower<R>::type>(n, step);
+    if constexpr ((kLanes<R>) > 1) {
+        if (n < kLanes<R>) return forChunks<typename Narrower<R>::type>(n, step);
     }
     forChunks<R, true>(0, n, step);
 }
@@ -517,7 +514,7 @@ SIMULATION_BASE_KERNEL void forChunks(std::size_t n, const Step& step) {
 template <class B, bool kWhole, class Visit, class Fold>
 SIMULATION_BASE_KERNEL std::uint64_t foldChunks(const B& carried, std::size_t i, std::size_t n,
                                                 const Visit& visit, const Fold& fold) {
-    constexpr std::size_t w = kWidth<B>;
+    constexpr std::size_t w = kLanes<B>;
     B folded = carried;
     if constexpr (kWhole) {
         for (; i + w <= n; i += w) {
@@ -549,8 +546,8 @@ SIMULATION_BASE_KERNEL std::uint64_t foldChunks(const B& carried, std::size_t i,
 template <class B, class Visit, class Fold>
 SIMULATION_BASE_KERNEL std::uint64_t foldChunks(std::size_t n, const Visit& visit,
                                                 const Fold& fold) {
-    if constexpr (kWidth < B >> 1) {
-        if (n < kWidth<B>) return foldChunks<typename Narrower<B>::type>(n, visit, fold);
+    if constexpr ((kLanes<B>) > 1) {
+        if (n < kLanes<B>) return foldChunks<typename Narrower<B>::type>(n, visit, fold);
     }
     return foldChunks<B, true>(B(), 0, n, visit, fold);
 }
