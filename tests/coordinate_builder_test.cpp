@@ -107,25 +107,23 @@ TEST(PatternFromCoordinates, AgreesWithTheModelInAnyOrder) {
             EXPECT_EQ(patternFromPairs(shape.m, shape.n, rows, cols), want);
             std::vector<std::size_t> order(rows.size());
             for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+            // The pattern of the same pairs taken in `order`.
+            const auto patternInOrder = [&] {
+                Indices orderedRows;
+                Indices orderedCols;
+                for (std::size_t k : order) {
+                    orderedRows.push_back(rows[k]);
+                    orderedCols.push_back(cols[k]);
+                }
+                return patternFromPairs(shape.m, shape.n, orderedRows, orderedCols);
+            };
             std::shuffle(order.begin(), order.end(), random);
-            Indices shuffledRows;
-            Indices shuffledCols;
-            for (std::size_t k : order) {
-                shuffledRows.push_back(rows[k]);
-                shuffledCols.push_back(cols[k]);
-            }
-            EXPECT_EQ(patternFromPairs(shape.m, shape.n, shuffledRows, shuffledCols), want);
+            EXPECT_EQ(patternInOrder(), want);
             // In column order, rows still at random: the order a file written
             // column by column gives, which takes a path of its own.
             std::stable_sort(order.begin(), order.end(),
                              [&](std::size_t x, std::size_t y) { return cols[x] < cols[y]; });
-            Indices byColumnRows;
-            Indices byColumnCols;
-            for (std::size_t k : order) {
-                byColumnRows.push_back(rows[k]);
-                byColumnCols.push_back(cols[k]);
-            }
-            EXPECT_EQ(patternFromPairs(shape.m, shape.n, byColumnRows, byColumnCols), want);
+            EXPECT_EQ(patternInOrder(), want);
         }
     }
 }
