@@ -8,9 +8,10 @@
 # compiler, since the language level does not change what they check):
 #   g++ and clang++, each at C++17, 20 and 23 (clang 14 spells 23 -std=c++2b)
 #   clang++ against libc++ (with GoogleTest built against libc++ too)
-# The C++17 rows keep Release's -O3; the others build at -O2, the level of
-# Debian's packages and of most programs that include the headers, so each
-# compiler sees both (and the C++20 and 23 rows cost a fifth less to build).
+# Each row runs its test programs whole, one CTest test each (the dev build
+# names every test). The C++17 rows keep Release's -O3; the others build at
+# -O2, the level of Debian's packages and of most programs that include the
+# headers, so each compiler sees both.
 #   scripts/matrix.sh [row...]     rows by name (gcc-17, clang-libc++-20 ...), all by default
 # What presets cannot do stays here: GoogleTest built against libc++ for the
 # libc++ row, and the check that the suite really links libc++.
